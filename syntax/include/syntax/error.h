@@ -1,0 +1,50 @@
+// Errors are values: one or more messages, each between a start and an end
+// span. Nothing in the engine throws.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "syntax/span.h"
+
+namespace syntax {
+
+struct ErrorMessage {
+  Span start;
+  Span end;
+  std::string text;
+};
+
+class Error {
+ public:
+  // A message at one span: start and end are both `span`.
+  [[nodiscard]] static auto at(Span span, std::string text) -> Error {
+    return between(span, span, std::move(text));
+  }
+  // A message covering `start` to `end`, such as a whole type or path.
+  [[nodiscard]] static auto between(Span start, Span end, std::string text)
+      -> Error {
+    Error error;
+    error.messages_.push_back({start, end, std::move(text)});
+    return error;
+  }
+
+  // Appends the messages of `other` after this error's own.
+  void combine(Error other);
+
+  [[nodiscard]] auto messages() const -> const std::vector<ErrorMessage>& {
+    return messages_;
+  }
+  // The first message's text: what tests usually compare.
+  [[nodiscard]] auto message() const -> const std::string& {
+    return messages_.front().text;
+  }
+  [[nodiscard]] auto span() const -> Span { return messages_.front().start; }
+
+ private:
+  Error() = default;
+  std::vector<ErrorMessage> messages_;
+};
+
+}  // namespace syntax

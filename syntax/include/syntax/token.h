@@ -1,0 +1,179 @@
+// The token model: what a procedural macro receives from and hands back to
+// the compiler, flattened.
+//
+// A token tree is an identifier, a punctuation character, a literal or a
+// delimited group. Streams store trees flat, in source order: a group is an
+// Open entry, the entries of its inner stream, and a Close entry; the Open
+// entry knows how many entries lie between it and its Close, so a reader
+// skips a whole group in one step and a slice of a stream is a plain range.
+//
+// Tokens do not own their text. Text lives in the invocation's Arena, in the
+// host's input buffer, or in static storage, all of which outlive every
+// stream of the invocation.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "syntax/span.h"
+
+namespace syntax {
+
+enum class TokenKind : uint8_t {
+  Absent,  // "no token": the value of an optional token field that is empty
+  Ident,
+  Punct,
+  Literal,
+  Open,   // start of a group
+  Close,  // end of a group
+};
+
+enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
+
+// Joint: this punctuation character is immediately followed by another one
+// and forms a multi-character operator with it (`::`, `->`, the `'` of a
+// lifetime). Alone: anything else.
+enum class Spacing : uint8_t { Alone, Joint };
+
+// Sentinel for a token built by the engine rather than read from the input.
+inline constexpr uint32_t kNoOrigin = 0xffff'ffffu;
+
+class Token {
+ public:
+  constexpr Token() = default;
+
+  [[nodiscard]] static constexpr auto ident(std::string_view text, Span span,
+                                            bool raw = false) -> Token {
+    Token t(TokenKind::Ident, span);
+    t.text_ = text.data();
+    t.size_ = static_cast<uint32_t>(text.size());
+    t.flags_ = raw ? kRaw : 0;
+    return t;
+  }
+  [[nodiscard]] static constexpr auto punct(char ch, Spacing spacing,
+                                            Span span) -> Token {
+    Token t(TokenKind::Punct, span);
+    t.ch_ = ch;
+    t.flags_ = spacing == Spacing::Joint ? kJoint : 0;
+    return t;
+  }
+  [[nodiscard]] static constexpr auto literal(std::string_view text,
+                                              Span span) -> Token {
+    Token t(TokenKind::Literal, span);
+    t.text_ = text.data();
+    t.size_ = static_cast<uint32_t>(text.size());
+    return t;
+  }
+  // `whole` spans the group from its open to its close delimiter.
+  [[nodiscard]] static constexpr auto open(Delimiter delimiter, Span whole,
+                                           Span open_delimiter) -> Token {
+    Token t(TokenKind::Open, whole);
+    t.ch_ = static_cast<char>(delimiter);
+    t.open_span_ = open_delimiter;
+    return t;
+  }
+  [[nodiscard]] static constexpr auto close(Delimiter delimiter,
+                                            Span close_delimiter) -> Token {
+    Token t(TokenKind::Close, close_delimiter);
+    t.ch_ = static_cast<char>(delimiter);
+    return t;
+  }
+
+  [[nodiscard]] constexpr auto kind() const -> TokenKind { return kind_; }
+  [[nodiscard]] constexpr auto present() const -> bool {
+    return kind_ != TokenKind::Absent;
+  }
+  explicit constexpr operator bool() const { return present(); }
+
+  // Identifier (without any `r#` prefix) or literal source text.
+  [[nodiscard]] constexpr auto text() const -> std::string_view {
+    return has_text() ? std::string_view(text_, size_) : std::string_view();
+  }
+  [[nodiscard]] constexpr auto is_raw() const -> bool {
+    return (flags_ & kRaw) != 0;
+  }
+  [[nodiscard]] constexpr auto ch() const -> char {
+    return kind_ == TokenKind::Punct ? ch_ : '\0';
+  }
+  [[nodiscard]] constexpr auto spacing() const -> Spacing {
+    return (flags_ & kJoint) != 0 ? Spacing::Joint : Spacing::Alone;
+  }
+  [[nodiscard]] constexpr auto delimiter() const -> Delimiter {
+    return static_cast<Delimiter>(ch_);
+  }
+
+  // The token's span. For an Open entry the span of the whole group, for a
+  // Close entry the span of the close delimiter.
+  [[nodiscard]] constexpr auto span() const -> Span { return span_; }
+  constexpr void set_span(Span span) { span_ = span; }
+  // Open entries only: the span of the open delimiter.
+  [[nodiscard]] constexpr auto open_span() const -> Span { return open_span_; }
+  constexpr void set_open_span(Span span) { open_span_ = span; }
+  constexpr void set_spacing(Spacing spacing) {
+    flags_ = static_cast<uint8_t>(
+        (flags_ & ~kJoint) | (spacing == Spacing::Joint ? kJoint : 0));
+  }
+
+  // Open entries of a stream: the number of entries between this one and its
+  // Close. Maintained by TokenStream.
+  [[nodiscard]] constexpr auto inner_size() const -> uint32_t {
+    return kind_ == TokenKind::Open ? size_ : 0;
+  }
+  constexpr void set_inner_size(uint32_t size) { size_ = size; }
+
+  // Where the host's input holds this token (a position in the flat input of
+  // the invocation), or kNoOrigin for a token built here. A hint for the
+  // host: it may hand back its own token for an output entry that still
+  // equals the input entry at its origin, and the whole input group for an
+  // unchanged group.
+  [[nodiscard]] constexpr auto origin() const -> uint32_t { return origin_; }
+  constexpr void set_origin(uint32_t origin) { origin_ = origin; }
+
+  // Predicates for the parser.
+  [[nodiscard]] constexpr auto is_punct(char ch) const -> bool {
+    return kind_ == TokenKind::Punct && ch_ == ch;
+  }
+  [[nodiscard]] constexpr auto is_ident() const -> bool {
+    return kind_ == TokenKind::Ident;
+  }
+  // An identifier with exactly this text and no `r#`: keywords and
+  // contextual keywords are matched this way.
+  [[nodiscard]] constexpr auto is_keyword(std::string_view word) const
+      -> bool {
+    return kind_ == TokenKind::Ident && (flags_ & kRaw) == 0 && text() == word;
+  }
+  [[nodiscard]] constexpr auto is_open(Delimiter delimiter) const -> bool {
+    return kind_ == TokenKind::Open && delimiter == this->delimiter();
+  }
+
+  // Same token: kind, text, raw flag, character, spacing, delimiter and
+  // spans. Origins are not compared.
+  [[nodiscard]] constexpr auto same_as(const Token& other) const -> bool {
+    return kind_ == other.kind_ && text() == other.text() &&
+           flags_ == other.flags_ && ch_ == other.ch_ &&
+           span_ == other.span_ &&
+           (kind_ != TokenKind::Open || open_span_ == other.open_span_);
+  }
+
+ private:
+  static constexpr uint8_t kRaw = 1;
+  static constexpr uint8_t kJoint = 2;
+
+  constexpr Token(TokenKind kind, Span span) : span_(span), kind_(kind) {}
+  [[nodiscard]] constexpr auto has_text() const -> bool {
+    return kind_ == TokenKind::Ident || kind_ == TokenKind::Literal;
+  }
+
+  const char* text_ = nullptr;
+  uint32_t size_ = 0;  // text length, or an Open entry's inner size
+  Span span_;
+  Span open_span_;
+  uint32_t origin_ = kNoOrigin;
+  TokenKind kind_ = TokenKind::Absent;
+  uint8_t flags_ = 0;
+  char ch_ = 0;  // punctuation character, or delimiter of Open/Close
+};
+
+static_assert(sizeof(Token) == 32, "tokens are kept small: streams are flat arrays of them");
+
+}  // namespace syntax
