@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Runs velkan's test suites in order and stops at the first failure.
+#
+#   ./test.sh               every default suite: cpp, cargo
+#   ./test.sh cargo         only the named suites, in the order given
+#   ./test.sh sanitize      the C++ unit tests under ASan + UBSan (CI runs it)
+#
+# Environment: JOBS (default: nproc), BUILD_TYPE (default: RelWithDebInfo).
+# A suite is a function suite_<name>; to add one, write the function and, if
+# it belongs to the default run, append its name to DEFAULT_SUITES.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+DEFAULT_SUITES=(cpp cargo)
+JOBS=${JOBS:-$(nproc)}
+BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
+
+# Debian packages the suites need; a fresh machine gets the missing ones.
+APT_PACKAGES=(cmake make g++ clang libgtest-dev libbenchmark-dev)
+
+step() { printf '\n==> %s\n' "$*"; }
+die() { printf 'test.sh: %s\n' "$*" >&2; exit 1; }
+
+install_missing_packages() {
+  local missing=() pkg
+  for pkg in "${APT_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$pkg")
+  done
+  [[ ${#missing[@]} -eq 0 ]] && return
+  step "installing ${missing[*]}"
+  local sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+require_cargo() {
+  if ! command -v cargo >/dev/null && [[ -x $HOME/.cargo/bin/cargo ]]; then
+    PATH=$HOME/.cargo/bin:$PATH
+  fi
+  command -v cargo >/dev/null || die "cargo not found: install a Rust toolchain (rustup, stable)"
+}
+
+# Configures and builds one CMake tree, then runs its tests with ctest.
+# Arguments: build dir, build type, target ("" for all), extra cmake options.
+cmake_build_and_test() {
+  local dir=$1 type=$2 target=$3
+  shift 3
+  step "cmake configure $dir ($type $*)"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+  step "cmake build $dir${target:+ --target $target} (-j$JOBS)"
+  cmake --build "$dir" -j"$JOBS" ${target:+--target "$target"}
+  step "ctest $dir"
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$JOBS"
+}
+
+# Engine unit tests (GoogleTest) and whatever else CMake builds.
+suite_cpp() {
+  cmake_build_and_test build "$BUILD_TYPE" ""
+}
+
+# The C++ unit tests under AddressSanitizer + UndefinedBehaviorSanitizer, in a
+# build tree of their own. Debug: assertions on, and the quickest to compile.
+suite_sanitize() {
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  cmake_build_and_test build-sanitize Debug velkan_tests -DVELKAN_SANITIZE=ON
+}
+
+# Every Rust test crate: the crate's own tests, the integration tests that
+# rustc must compile, the compile-fail fixtures; then the example runs.
+suite_cargo() {
+  require_cargo
+  step "cargo test --workspace"
+  cargo test --workspace
+  step "cargo run --example showcase"
+  cargo run --quiet --example showcase
+}
+
+main() {
+  local suites=("$@") suite
+  [[ ${#suites[@]} -gt 0 ]] || suites=("${DEFAULT_SUITES[@]}")
+  for suite in "${suites[@]}"; do
+    declare -F "suite_$suite" >/dev/null || die "unknown suite '$suite'"
+  done
+  install_missing_packages
+  local start=$SECONDS began
+  for suite in "${suites[@]}"; do
+    began=$SECONDS
+    step "suite $suite"
+    "suite_$suite"
+    printf '==> suite %s passed in %ds\n' "$suite" $((SECONDS - began))
+  done
+  printf '\n==> all suites passed (%s) in %ds\n' "${suites[*]}" $((SECONDS - start))
+}
+
+main "$@"
