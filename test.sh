@@ -8,7 +8,7 @@
 # Environment: JOBS (default: nproc), BUILD_TYPE (default: RelWithDebInfo).
 # A suite is a function suite_<name>; to add one, write the function and, if
 # it belongs to the default run, append its name to DEFAULT_SUITES.
-set -euo pipefail
+set -Eeuo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 DEFAULT_SUITES=(cpp cargo)
@@ -18,7 +18,9 @@ BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 # Debian packages the suites need; a fresh machine gets the missing ones.
 APT_PACKAGES=(cmake make g++ clang libgtest-dev libbenchmark-dev)
 
-step() { printf '\n==> %s\n' "$*"; }
+current_step=setup
+step() { current_step=$*; printf '\n==> %s\n' "$*"; }
+trap 'printf "\n==> FAILED: %s\n" "$current_step" >&2' ERR
 die() { printf 'test.sh: %s\n' "$*" >&2; exit 1; }
 
 install_missing_packages() {
@@ -47,7 +49,7 @@ require_cargo() {
 cmake_build_and_test() {
   local dir=$1 type=$2 target=$3
   shift 3
-  step "cmake configure $dir ($type $*)"
+  step "cmake configure $dir (${type}${*:+ $*})"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
   step "cmake build $dir${target:+ --target $target} (-j$JOBS)"
   cmake --build "$dir" -j"$JOBS" ${target:+--target "$target"}
