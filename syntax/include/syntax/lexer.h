@@ -1,0 +1,61 @@
+// The lexer: Rust source text to the token stream the compiler hands a
+// procedural macro (edition 2021 rules).
+//
+// Comments disappear except doc comments, which become attributes:
+// `/// text` is `#` `[doc = " text"]` and `//! text` is `#` `!`
+// `[doc = " text"]`, every token at the comment's span and the literal
+// escaped as rustc escapes it. A lifetime or label is `'` (Joint) followed by
+// an identifier. A multi-character operator is a run of punctuation
+// characters: each is Joint when the next token is a punctuation character
+// that follows with no space or comment between, else Alone. Literals keep
+// their source text, suffix included. No None-delimited group is produced.
+//
+// Every token gets a span of the SourceMap naming its byte range; token
+// texts point into `source` (which must outlive the tokens) or, for doc
+// comment literals and literals whose line ends were CRLF, into the Arena.
+// A byte order mark, a `#!` shebang line (not `#![`) and a `---`
+// frontmatter block at the start of the text are skipped; CRLF counts as LF.
+//
+// Linear in the size of the text, with no recursion on nesting depth.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "syntax/arena.h"
+#include "syntax/error.h"
+#include "syntax/source_map.h"
+#include "syntax/token_stream.h"
+
+namespace syntax {
+
+// The stream of a text that lexed, or the first error in it.
+class LexResult {
+ public:
+  LexResult(TokenStream stream) : stream_(std::move(stream)) {}  // NOLINT
+  LexResult(Error error) : error_(std::move(error)) {}            // NOLINT
+
+  [[nodiscard]] auto ok() const -> bool { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  // Valid only when ok().
+  [[nodiscard]] auto stream() -> TokenStream& { return stream_; }
+  [[nodiscard]] auto stream() const -> const TokenStream& { return stream_; }
+  // Valid only when !ok().
+  [[nodiscard]] auto error() const -> const Error& { return *error_; }
+
+ private:
+  TokenStream stream_;
+  std::optional<Error> error_;
+};
+
+// Lexes `source` as one file registered in `sources` under `name`.
+[[nodiscard]] auto lex(std::string_view source, SourceMap& sources,
+                       Arena& arena, std::string_view name = "<source>")
+    -> LexResult;
+
+// Lexes a fragment with every token at `span`, without a SourceMap: quote
+// templates are lexed this way. Skips no BOM, shebang or frontmatter.
+[[nodiscard]] auto lex_at(std::string_view source, Span span, Arena& arena)
+    -> LexResult;
+
+}  // namespace syntax

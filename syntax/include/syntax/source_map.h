@@ -1,0 +1,93 @@
+// SourceMap: the span host of tests and tools. It owns the texts that were
+// lexed and hands out span handles, each naming a byte range of one text.
+//
+// Lines and columns are 1-based, and a column counts characters (Unicode
+// scalar values), not bytes: what rustc prints in its diagnostics
+// (`file.rs:3:14`) and what `proc_macro::Span::line/column` answer. A
+// leading byte order mark is not counted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/span.h"
+
+namespace syntax {
+
+struct ByteRange {
+  uint32_t start = 0;
+  uint32_t end = 0;  // one past the last byte
+};
+
+struct LineColumn {
+  uint32_t line = 0;    // 1-based; 0 for a span that has no location
+  uint32_t column = 0;  // 1-based, in characters
+};
+
+class SourceMap {
+ public:
+  // Handle of one source text within this map.
+  using FileId = uint32_t;
+
+  SourceMap() = default;
+  SourceMap(const SourceMap&) = delete;
+  auto operator=(const SourceMap&) -> SourceMap& = delete;
+
+  // Registers a text that spans will point into. The map does not copy it:
+  // `text` must outlive the map (a string literal, or a buffer the caller
+  // keeps). `name` is used in descriptions only.
+  [[nodiscard]] auto add_file(std::string_view name, std::string_view text)
+      -> FileId;
+
+  // A new span handle for bytes [start, end) of `file`.
+  [[nodiscard]] auto make_span(FileId file, uint32_t start, uint32_t end)
+      -> Span;
+
+  // True for handles this map handed out (with or without the mixed-site
+  // hygiene bit); false for the call site, the mixed site and unknown
+  // handles.
+  [[nodiscard]] auto has_location(Span span) const -> bool;
+
+  // The byte range of `span` (through its location), or {0, 0} when it has
+  // none.
+  [[nodiscard]] auto range(Span span) const -> ByteRange;
+  [[nodiscard]] auto file(Span span) const -> FileId;
+  [[nodiscard]] auto file_text(FileId file) const -> std::string_view;
+  [[nodiscard]] auto file_name(FileId file) const -> std::string_view;
+  // The source text the span covers ("" without a location).
+  [[nodiscard]] auto text(Span span) const -> std::string_view;
+
+  // Line and column of the span's first byte; {0, 0} without a location.
+  [[nodiscard]] auto start(Span span) const -> LineColumn;
+  // Line and column just past the span's last byte.
+  [[nodiscard]] auto end(Span span) const -> LineColumn;
+
+  // "line:col" of the start, "call_site" / "mixed_site" for the reserved
+  // handles, "?" for an unknown handle. A span with the mixed-site hygiene
+  // bit describes its location.
+  [[nodiscard]] auto describe(Span span) const -> std::string;
+
+  [[nodiscard]] auto span_count() const -> size_t { return spans_.size(); }
+
+ private:
+  struct File {
+    std::string_view name;
+    std::string_view text;
+    std::vector<uint32_t> line_starts;  // byte offset of each line
+  };
+  struct Entry {
+    FileId file;
+    ByteRange range;
+  };
+
+  [[nodiscard]] auto entry(Span span) const -> const Entry*;
+  [[nodiscard]] auto position(FileId file, uint32_t offset) const
+      -> LineColumn;
+
+  std::vector<File> files_;
+  std::vector<Entry> spans_;  // spans_[i] is handle kFirstHostHandle + i
+};
+
+}  // namespace syntax

@@ -1,0 +1,865 @@
+#include "syntax/lexer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "unicode.h"
+
+namespace syntax {
+
+namespace {
+
+constexpr uint32_t kEof = 0xFFFF'FFFFu;
+
+// Where the tokens' spans come from: byte ranges of a SourceMap file, or one
+// fixed span for every token.
+class SpanFactory {
+ public:
+  SpanFactory(SourceMap& map, SourceMap::FileId file) : map_(&map), file_(file) {}
+  explicit SpanFactory(Span fixed) : fixed_(fixed) {}
+
+  [[nodiscard]] auto make(size_t start, size_t end) -> Span {
+    if (map_ == nullptr) return fixed_;
+    return map_->make_span(file_, static_cast<uint32_t>(start),
+                           static_cast<uint32_t>(end));
+  }
+
+ private:
+  SourceMap* map_ = nullptr;
+  SourceMap::FileId file_ = 0;
+  Span fixed_;
+};
+
+// Rust's Pattern_White_Space.
+auto is_whitespace(uint32_t c) -> bool {
+  switch (c) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0x200E: case 0x200F: case 0x2028: case 0x2029:
+      return true;
+    default:
+      return false;
+  }
+}
+
+auto is_digit(uint32_t c) -> bool { return c >= '0' && c <= '9'; }
+auto is_hex_digit(uint32_t c) -> bool {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+auto is_punct_char(uint32_t c) -> bool {
+  switch (c) {
+    case '=': case '<': case '>': case '!': case '~': case '+': case '-':
+    case '*': case '/': case '%': case '^': case '&': case '|': case '@':
+    case '.': case ',': case ';': case ':': case '#': case '$': case '?':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Appends code point `c` as UTF-8.
+void append_utf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void append_hex(std::string& out, uint32_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  char buffer[8];
+  int n = 0;
+  do {
+    buffer[n++] = kDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  while (n > 0) out += buffer[--n];
+}
+
+// `c` escaped as Rust's char::escape_debug does, which is how the compiler
+// turns a doc comment into a string literal.
+void append_escaped(std::string& out, uint32_t c) {
+  switch (c) {
+    case '\0': out += "\\0"; return;
+    case '\t': out += "\\t"; return;
+    case '\r': out += "\\r"; return;
+    case '\n': out += "\\n"; return;
+    case '\\': out += "\\\\"; return;
+    case '"': out += "\\\""; return;
+    case '\'': out += "\\'"; return;
+    default: break;
+  }
+  if (unicode::is_grapheme_extend(c) || !unicode::is_printable(c)) {
+    out += "\\u{";
+    append_hex(out, c);
+    out += '}';
+    return;
+  }
+  append_utf8(out, c);
+}
+
+// The position of the first byte that is not well-formed UTF-8, or npos.
+auto invalid_utf8_at(std::string_view text) -> size_t {
+  size_t i = 0;
+  while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    uint32_t min = 0;
+    uint32_t c = 0;
+    if ((b & 0xE0) == 0xC0) { len = 2; min = 0x80; c = b & 0x1F; }
+    else if ((b & 0xF0) == 0xE0) { len = 3; min = 0x800; c = b & 0x0F; }
+    else if ((b & 0xF8) == 0xF0) { len = 4; min = 0x10000; c = b & 0x07; }
+    else return i;
+    if (i + len > text.size()) return i;
+    for (size_t k = 1; k < len; ++k) {
+      auto cont = static_cast<unsigned char>(text[i + k]);
+      if ((cont & 0xC0) != 0x80) return i;
+      c = (c << 6) | (cont & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return i;
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
+struct OpenGroup {
+  size_t entry;        // index of the Open entry
+  size_t start;        // byte offset of the open delimiter
+  Span open_span;
+  Delimiter delimiter;
+};
+
+class Lexer {
+ public:
+  Lexer(std::string_view source, SpanFactory spans, Arena& arena,
+        bool record_origins)
+      : src_(source), spans_(spans), arena_(arena),
+        record_origins_(record_origins) {}
+
+  // Skips a byte order mark, a shebang line and a frontmatter block.
+  auto skip_file_header() -> std::optional<Error>;
+  auto run() -> LexResult;
+
+ private:
+  // UTF-8 (already validated) decoding.
+  [[nodiscard]] auto char_at(size_t pos) const -> uint32_t;
+  [[nodiscard]] auto char_len(size_t pos) const -> size_t;
+  [[nodiscard]] auto peek(size_t ahead = 0) const -> uint32_t;
+  [[nodiscard]] auto starts_with(std::string_view s) const -> bool {
+    return src_.substr(pos_).substr(0, s.size()) == s;
+  }
+  void bump() { pos_ += char_len(pos_); }
+  void eat_identifier_continue();
+  // Eats a literal suffix (an identifier), if any.
+  void eat_suffix();
+  [[nodiscard]] auto eat_decimal_digits() -> bool;
+  [[nodiscard]] auto eat_hexadecimal_digits() -> bool;
+
+  [[nodiscard]] auto error_at(size_t start, size_t end, std::string text)
+      -> Error {
+    return Error::at(spans_.make(start, end), std::move(text));
+  }
+
+  // Skips whitespace and plain comments from `pos`, returning where that
+  // stops (for the shebang rule).
+  [[nodiscard]] auto skip_plain_trivia(size_t pos) const -> size_t;
+
+  void push(Token token);
+  void push_punct(char ch, size_t start);
+  void push_literal(size_t start);
+  auto push_doc_comment(size_t start, size_t end, std::string_view content,
+                        bool inner) -> std::optional<Error>;
+
+  auto line_comment() -> std::optional<Error>;
+  auto block_comment() -> std::optional<Error>;
+  auto ident_or_prefixed(size_t start) -> std::optional<Error>;
+  auto raw_ident(size_t start) -> std::optional<Error>;
+  auto quoted_string(size_t start, std::string_view unterminated)
+      -> std::optional<Error>;
+  auto raw_string(size_t start, size_t prefix_len) -> std::optional<Error>;
+  auto lifetime_or_char(size_t start) -> std::optional<Error>;
+  auto single_quoted(size_t start, bool is_byte) -> std::optional<Error>;
+  auto number(size_t start) -> std::optional<Error>;
+  auto open_delimiter(Delimiter delimiter, size_t start) -> void;
+  auto close_delimiter(Delimiter delimiter, size_t start)
+      -> std::optional<Error>;
+
+  std::string_view src_;
+  size_t pos_ = 0;
+  SpanFactory spans_;
+  Arena& arena_;
+  bool record_origins_;
+  TokenStream stream_;
+  std::vector<OpenGroup> open_;
+  // The last token pushed when it is a punctuation character that nothing
+  // (space, comment, other token) followed yet: it turns Joint if the next
+  // token is punctuation too.
+  bool joinable_ = false;
+};
+
+auto Lexer::char_at(size_t pos) const -> uint32_t {
+  if (pos >= src_.size()) return kEof;
+  auto b = static_cast<unsigned char>(src_[pos]);
+  if (b < 0x80) return b;
+  auto cont = [&](size_t k) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(src_[pos + k]) & 0x3F);
+  };
+  if ((b & 0xE0) == 0xC0) return ((b & 0x1Fu) << 6) | cont(1);
+  if ((b & 0xF0) == 0xE0) return ((b & 0x0Fu) << 12) | (cont(1) << 6) | cont(2);
+  return ((b & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+}
+
+auto Lexer::char_len(size_t pos) const -> size_t {
+  if (pos >= src_.size()) return 0;
+  auto b = static_cast<unsigned char>(src_[pos]);
+  if (b < 0x80) return 1;
+  if ((b & 0xE0) == 0xC0) return 2;
+  if ((b & 0xF0) == 0xE0) return 3;
+  return 4;
+}
+
+auto Lexer::peek(size_t ahead) const -> uint32_t {
+  size_t pos = pos_;
+  for (size_t i = 0; i < ahead && pos < src_.size(); ++i) pos += char_len(pos);
+  return char_at(pos);
+}
+
+void Lexer::eat_identifier_continue() {
+  while (pos_ < src_.size() && unicode::is_ident_continue(peek())) bump();
+}
+
+void Lexer::eat_suffix() {
+  if (pos_ < src_.size() && unicode::is_ident_start(peek())) {
+    bump();
+    eat_identifier_continue();
+  }
+}
+
+auto Lexer::eat_decimal_digits() -> bool {
+  bool any = false;
+  for (uint32_t c = peek(); is_digit(c) || c == '_'; c = peek()) {
+    any |= c != '_';
+    bump();
+  }
+  return any;
+}
+
+auto Lexer::eat_hexadecimal_digits() -> bool {
+  bool any = false;
+  for (uint32_t c = peek(); is_hex_digit(c) || c == '_'; c = peek()) {
+    any |= c != '_';
+    bump();
+  }
+  return any;
+}
+
+auto Lexer::skip_plain_trivia(size_t pos) const -> size_t {
+  while (pos < src_.size()) {
+    if (is_whitespace(char_at(pos))) {
+      pos += char_len(pos);
+      continue;
+    }
+    std::string_view rest = src_.substr(pos);
+    bool line_doc = (rest.starts_with("///") && !rest.starts_with("////")) ||
+                    rest.starts_with("//!");
+    if (rest.starts_with("//") && !line_doc) {
+      size_t newline = src_.find('\n', pos);
+      pos = newline == std::string_view::npos ? src_.size() : newline;
+      continue;
+    }
+    bool block_doc = (rest.starts_with("/**") && !rest.starts_with("/***") &&
+                      !rest.starts_with("/**/")) ||
+                     rest.starts_with("/*!");
+    if (rest.starts_with("/*") && !block_doc) {
+      size_t depth = 0;
+      size_t i = pos;
+      do {
+        if (src_.substr(i, 2) == "/*") { ++depth; i += 2; }
+        else if (src_.substr(i, 2) == "*/") { --depth; i += 2; }
+        else ++i;
+      } while (depth > 0 && i < src_.size());
+      if (depth > 0) return pos;  // unterminated: the lexer reports it
+      pos = i;
+      continue;
+    }
+    break;
+  }
+  return pos;
+}
+
+auto Lexer::skip_file_header() -> std::optional<Error> {
+  if (src_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+  // A shebang line, unless `#!` starts an inner attribute.
+  if (src_.substr(pos_).starts_with("#!")) {
+    size_t after = skip_plain_trivia(pos_ + 2);
+    if (after >= src_.size() || src_[after] != '[') {
+      size_t newline = src_.find('\n', pos_);
+      pos_ = newline == std::string_view::npos ? src_.size() : newline;
+    }
+  }
+  // Frontmatter: a fence of three or more dashes opening the file (after
+  // whitespace only), closed by a line with the same fence.
+  size_t fence_start = pos_;
+  while (fence_start < src_.size() && is_whitespace(char_at(fence_start))) {
+    fence_start += char_len(fence_start);
+  }
+  if (!src_.substr(fence_start).starts_with("---")) return std::nullopt;
+  size_t fence_len = 0;
+  while (fence_start + fence_len < src_.size() &&
+         src_[fence_start + fence_len] == '-') {
+    ++fence_len;
+  }
+  std::string_view fence = src_.substr(fence_start, fence_len);
+  size_t line_end = src_.find('\n', fence_start);
+  while (line_end != std::string_view::npos) {
+    size_t next = line_end + 1;
+    size_t end = src_.find('\n', next);
+    std::string_view line =
+        src_.substr(next, end == std::string_view::npos ? src_.npos : end - next);
+    size_t lead = line.find_first_not_of(" \t");
+    if (lead != std::string_view::npos && line.substr(lead).starts_with(fence)) {
+      std::string_view rest = line.substr(lead + fence.size());
+      if (rest.find_first_not_of(" \t\r") == std::string_view::npos) {
+        pos_ = end == std::string_view::npos ? src_.size() : end;
+        return std::nullopt;
+      }
+    }
+    line_end = end;
+  }
+  return error_at(fence_start, fence_start + fence_len, "unclosed frontmatter");
+}
+
+void Lexer::push(Token token) {
+  if (record_origins_) token.set_origin(static_cast<uint32_t>(stream_.size()));
+  stream_.push(token);
+}
+
+void Lexer::push_punct(char ch, size_t start) {
+  if (joinable_) {
+    stream_.mutable_entries().back().set_spacing(Spacing::Joint);
+  }
+  push(Token::punct(ch, Spacing::Alone, spans_.make(start, start + 1)));
+  joinable_ = true;
+}
+
+void Lexer::push_literal(size_t start) {
+  std::string_view text = src_.substr(start, pos_ - start);
+  // The compiler reads CRLF as LF, inside literals too.
+  if (text.find('\r') != std::string_view::npos) {
+    std::string normalized;
+    normalized.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      normalized += text[i];
+    }
+    text = arena_.store(normalized);
+  }
+  push(Token::literal(text, spans_.make(start, pos_)));
+}
+
+auto Lexer::push_doc_comment(size_t start, size_t end,
+                             std::string_view content, bool inner)
+    -> std::optional<Error> {
+  std::string literal = "\"";
+  literal.reserve(content.size() + 2);
+  for (size_t i = 0; i < content.size();) {
+    size_t at = static_cast<size_t>(content.data() - src_.data()) + i;
+    uint32_t c = char_at(at);
+    size_t len = char_len(at);
+    i += len;
+    if (c == '\r') {
+      if (i < content.size() && content[i] == '\n') continue;  // CRLF
+      return error_at(at, at + 1, "bare CR not allowed in doc-comment");
+    }
+    append_escaped(literal, c);
+  }
+  literal += '"';
+  Span span = spans_.make(start, end);
+  push(Token::punct('#', Spacing::Alone, span));
+  if (inner) push(Token::punct('!', Spacing::Alone, span));
+  stream_.open_group(Delimiter::Bracket, span, span);
+  push(Token::ident("doc", span));
+  push(Token::punct('=', Spacing::Alone, span));
+  push(Token::literal(arena_.store(literal), span));
+  stream_.close_group(span);
+  return std::nullopt;
+}
+
+auto Lexer::line_comment() -> std::optional<Error> {
+  size_t start = pos_;
+  std::string_view rest = src_.substr(pos_);
+  bool outer = rest.starts_with("///") && !rest.starts_with("////");
+  bool inner = rest.starts_with("//!");
+  size_t newline = src_.find('\n', pos_);
+  size_t end = newline == std::string_view::npos ? src_.size() : newline;
+  pos_ = end;
+  if (!outer && !inner) return std::nullopt;
+  if (end > start && src_[end - 1] == '\r' && end < src_.size()) --end;
+  return push_doc_comment(start, end, src_.substr(start + 3, end - start - 3),
+                          inner);
+}
+
+auto Lexer::block_comment() -> std::optional<Error> {
+  size_t start = pos_;
+  std::string_view rest = src_.substr(pos_);
+  bool outer = rest.starts_with("/**") && !rest.starts_with("/***") &&
+               !rest.starts_with("/**/");
+  bool inner = rest.starts_with("/*!");
+  size_t depth = 0;
+  do {
+    if (src_.substr(pos_, 2) == "/*") { ++depth; pos_ += 2; }
+    else if (src_.substr(pos_, 2) == "*/") { --depth; pos_ += 2; }
+    else ++pos_;
+  } while (depth > 0 && pos_ < src_.size());
+  if (depth > 0) {
+    return error_at(start, src_.size(),
+                    outer || inner ? "unterminated block doc-comment"
+                                   : "unterminated block comment");
+  }
+  if (!outer && !inner) return std::nullopt;
+  return push_doc_comment(start, pos_,
+                          src_.substr(start + 3, pos_ - start - 5), inner);
+}
+
+auto Lexer::raw_ident(size_t start) -> std::optional<Error> {
+  pos_ += 2;  // r#
+  bump();
+  eat_identifier_continue();
+  std::string_view name = src_.substr(start + 2, pos_ - start - 2);
+  if (name == "_" || name == "self" || name == "super" || name == "crate" ||
+      name == "Self") {
+    return error_at(start, pos_,
+                    "`" + std::string(name) + "` cannot be a raw identifier");
+  }
+  push(Token::ident(name, spans_.make(start, pos_), /*raw=*/true));
+  return std::nullopt;
+}
+
+auto Lexer::ident_or_prefixed(size_t start) -> std::optional<Error> {
+  uint32_t c = peek();
+  uint32_t c1 = peek(1);
+  uint32_t c2 = peek(2);
+  if (c == 'r' && c1 == '#' && unicode::is_ident_start(c2)) {
+    return raw_ident(start);
+  }
+  if (c == 'r' && (c1 == '#' || c1 == '"')) return raw_string(start, 1);
+  if (c == 'b' && c1 == '\'') {
+    pos_ += 1;
+    return single_quoted(start, /*is_byte=*/true);
+  }
+  if (c == 'b' && c1 == '"') {
+    pos_ += 1;
+    return quoted_string(start, "unterminated double quote byte string");
+  }
+  if (c == 'c' && c1 == '"') {
+    pos_ += 1;
+    return quoted_string(start, "unterminated C string");
+  }
+  if ((c == 'b' || c == 'c') && c1 == 'r' && (c2 == '#' || c2 == '"')) {
+    return raw_string(start, 2);
+  }
+  bump();
+  eat_identifier_continue();
+  uint32_t next = peek();
+  if (next == '#' || next == '"' || next == '\'') {
+    return error_at(start, pos_,
+                    "prefix `" + std::string(src_.substr(start, pos_ - start)) +
+                        "` is unknown");
+  }
+  push(Token::ident(src_.substr(start, pos_ - start), spans_.make(start, pos_)));
+  return std::nullopt;
+}
+
+auto Lexer::quoted_string(size_t start, std::string_view unterminated)
+    -> std::optional<Error> {
+  size_t quote = pos_;  // the compiler points past a `b` or `c` prefix here
+  ++pos_;
+  while (true) {
+    if (pos_ >= src_.size()) {
+      return error_at(quote, src_.size(), std::string(unterminated));
+    }
+    char ch = src_[pos_];
+    if (ch == '"') break;
+    if (ch == '\\') {
+      ++pos_;
+      if (pos_ < src_.size()) bump();
+      continue;
+    }
+    if (ch == '\r' && src_.substr(pos_, 2) != "\r\n") {
+      return error_at(pos_, pos_ + 1,
+                      "bare CR not allowed in string, use `\\r` instead");
+    }
+    ++pos_;
+  }
+  ++pos_;  // closing quote
+  eat_suffix();
+  push_literal(start);
+  return std::nullopt;
+}
+
+auto Lexer::raw_string(size_t start, size_t prefix_len)
+    -> std::optional<Error> {
+  pos_ += prefix_len;
+  size_t hashes = 0;
+  while (pos_ < src_.size() && src_[pos_] == '#') {
+    ++hashes;
+    ++pos_;
+  }
+  if (pos_ >= src_.size()) {
+    return error_at(start, pos_, "unterminated raw string");
+  }
+  if (src_[pos_] != '"') {
+    size_t len = char_len(pos_);
+    return error_at(start, pos_ + len,
+                    "found invalid character; only `#` is allowed in raw "
+                    "string delimitation: " +
+                        std::string(src_.substr(pos_, len)));
+  }
+  if (hashes > 255) {
+    return error_at(start, pos_,
+                    "too many `#` symbols: raw strings may be delimited by up "
+                    "to 255 `#` symbols, but found " + std::to_string(hashes));
+  }
+  ++pos_;
+  while (true) {
+    size_t quote = src_.find('"', pos_);
+    size_t cr = src_.find('\r', pos_);
+    if (cr < quote && src_.substr(cr, 2) != "\r\n") {
+      return error_at(cr, cr + 1, "bare CR not allowed in raw string");
+    }
+    if (quote == std::string_view::npos) {
+      return error_at(start, src_.size(), "unterminated raw string");
+    }
+    pos_ = quote + 1;
+    size_t closing = 0;
+    while (closing < hashes && pos_ < src_.size() && src_[pos_] == '#') {
+      ++closing;
+      ++pos_;
+    }
+    if (closing == hashes) break;
+  }
+  eat_suffix();
+  push_literal(start);
+  return std::nullopt;
+}
+
+auto Lexer::single_quoted(size_t start, bool is_byte) -> std::optional<Error> {
+  size_t content_start = pos_ + 1;
+  ++pos_;  // opening quote
+  bool terminated = false;
+  if (peek(1) == '\'' && peek() != '\\') {
+    bump();
+    ++pos_;
+    terminated = true;
+  } else {
+    while (pos_ < src_.size()) {
+      uint32_t c = peek();
+      if (c == '\'') {
+        ++pos_;
+        terminated = true;
+        break;
+      }
+      if (c == '/') break;
+      if (c == '\n' && peek(1) != '\'') break;
+      if (c == '\\') {
+        ++pos_;
+        bump();
+        continue;
+      }
+      bump();
+    }
+  }
+  if (!terminated) {
+    // The compiler points past a `b` prefix here.
+    return error_at(content_start - 1, pos_,
+                    is_byte ? "unterminated byte constant"
+                            : "unterminated character literal");
+  }
+  // The content must be one character, or one escape.
+  std::string_view content =
+      src_.substr(content_start, pos_ - 1 - content_start);
+  if (content.empty()) {
+    return error_at(content_start, pos_, "empty character literal");
+  }
+  if (content[0] != '\\') {
+    size_t first_len = char_len(content_start);
+    if (first_len != content.size()) {
+      return error_at(start, pos_,
+                      "character literal may only contain one codepoint");
+    }
+    if (content == "\n" || content == "\t" || content == "\r") {
+      std::string escaped;
+      append_escaped(escaped, static_cast<unsigned char>(content[0]));
+      return error_at(content_start, content_start + 1,
+                      std::string(is_byte ? "byte" : "character") +
+                          " constant must be escaped: `" + escaped + "`");
+    }
+    if (is_byte && first_len > 1) {
+      return error_at(content_start, content_start + first_len,
+                      "non-ASCII character in byte literal");
+    }
+  }
+  eat_suffix();
+  push_literal(start);
+  return std::nullopt;
+}
+
+auto Lexer::lifetime_or_char(size_t start) -> std::optional<Error> {
+  uint32_t first = peek(1);
+  bool can_be_lifetime =
+      peek(2) != '\'' && (unicode::is_ident_start(first) || is_digit(first));
+  if (!can_be_lifetime) return single_quoted(start, /*is_byte=*/false);
+  ++pos_;  // the quote
+  if (first == 'r' && peek(1) == '#' && unicode::is_ident_start(peek(2))) {
+    pos_ += 2;
+    bump();
+    eat_identifier_continue();
+    std::string_view name = src_.substr(start + 3, pos_ - start - 3);
+    if (name == "_" || name == "self" || name == "super" || name == "crate" ||
+        name == "Self" || name == "static") {
+      return error_at(start, pos_,
+                      "`" + std::string(name) + "` cannot be a raw lifetime");
+    }
+    Span span = spans_.make(start, pos_);
+    joinable_ = false;
+    push(Token::punct('\'', Spacing::Joint, span));
+    push(Token::ident(name, span, /*raw=*/true));
+    return std::nullopt;
+  }
+  bool starts_with_number = is_digit(first);
+  bump();
+  eat_identifier_continue();
+  if (peek() == '\'') {
+    // 'abc': a character literal of several characters.
+    ++pos_;
+    return error_at(start, pos_,
+                    "character literal may only contain one codepoint");
+  }
+  if (peek() == '#' && !starts_with_number) {
+    return error_at(start, pos_,
+                    "prefix `" + std::string(src_.substr(start, pos_ - start)) +
+                        "` is unknown");
+  }
+  if (starts_with_number) {
+    return error_at(start, pos_, "lifetimes cannot start with a number");
+  }
+  Span span = spans_.make(start, pos_);
+  joinable_ = false;
+  push(Token::punct('\'', Spacing::Joint, span));
+  push(Token::ident(src_.substr(start + 1, pos_ - start - 1), span));
+  return std::nullopt;
+}
+
+auto Lexer::number(size_t start) -> std::optional<Error> {
+  int base = 10;
+  uint32_t first = peek();
+  bump();
+  size_t digits_start = pos_;
+  if (first == '0') {
+    uint32_t c = peek();
+    auto prefixed = [&](int b, bool any) -> std::optional<Error> {
+      base = b;
+      if (!any) {
+        eat_suffix();
+        return error_at(start, pos_, "no valid digits found for number");
+      }
+      return std::nullopt;
+    };
+    if (c == 'b' || c == 'o') {
+      bump();
+      digits_start = pos_;
+      if (auto e = prefixed(c == 'b' ? 2 : 8, eat_decimal_digits())) return e;
+    } else if (c == 'x') {
+      bump();
+      digits_start = pos_;
+      if (auto e = prefixed(16, eat_hexadecimal_digits())) return e;
+    } else if (is_digit(c) || c == '_') {
+      (void)eat_decimal_digits();
+    }
+  } else {
+    (void)eat_decimal_digits();
+  }
+  size_t digits_end = pos_;
+  bool is_float = false;
+  bool empty_exponent = false;
+  if (peek() == '.' && peek(1) != '.' && !unicode::is_ident_start(peek(1))) {
+    is_float = true;
+    ++pos_;
+    if (is_digit(peek())) {
+      (void)eat_decimal_digits();
+      if (peek() == 'e' || peek() == 'E') {
+        ++pos_;
+        if (peek() == '-' || peek() == '+') ++pos_;
+        empty_exponent = !eat_decimal_digits();
+      }
+    }
+  } else if ((peek() == 'e' || peek() == 'E') && base != 16) {
+    is_float = true;
+    ++pos_;
+    if (peek() == '-' || peek() == '+') ++pos_;
+    empty_exponent = !eat_decimal_digits();
+  }
+  eat_suffix();
+  if (empty_exponent) {
+    return error_at(start, pos_, "expected at least one digit in exponent");
+  }
+  if (is_float && base != 10) {
+    return error_at(start, pos_,
+                    std::string(base == 2   ? "binary"
+                                : base == 8 ? "octal"
+                                            : "hexadecimal") +
+                        " float literal is not supported");
+  }
+  if (base == 2 || base == 8) {
+    for (size_t i = digits_start; i < digits_end; ++i) {
+      char d = src_[i];
+      if (d != '_' && d - '0' >= base) {
+        return error_at(i, i + 1,
+                        "invalid digit for a base " + std::to_string(base) +
+                            " literal");
+      }
+    }
+  }
+  push_literal(start);
+  return std::nullopt;
+}
+
+void Lexer::open_delimiter(Delimiter delimiter, size_t start) {
+  Span span = spans_.make(start, start + 1);
+  open_.push_back({stream_.size(), start, span, delimiter});
+  Token open = Token::open(delimiter, span, span);
+  if (record_origins_) open.set_origin(static_cast<uint32_t>(stream_.size()));
+  stream_.open_group(open);
+}
+
+auto close_text(Delimiter delimiter) -> char {
+  switch (delimiter) {
+    case Delimiter::Parenthesis: return ')';
+    case Delimiter::Brace: return '}';
+    case Delimiter::Bracket: return ']';
+    case Delimiter::None: break;
+  }
+  return '?';
+}
+
+auto Lexer::close_delimiter(Delimiter delimiter, size_t start)
+    -> std::optional<Error> {
+  Span span = spans_.make(start, start + 1);
+  std::string shown = std::string("`") + close_text(delimiter) + "`";
+  if (open_.empty()) {
+    return Error::at(span, "unexpected closing delimiter: " + shown);
+  }
+  OpenGroup group = open_.back();
+  if (group.delimiter != delimiter) {
+    return Error::between(group.open_span, span,
+                          "mismatched closing delimiter: " + shown);
+  }
+  open_.pop_back();
+  stream_.mutable_entries()[group.entry].set_span(
+      spans_.make(group.start, start + 1));
+  Token close = Token::close(delimiter, span);
+  if (record_origins_) close.set_origin(static_cast<uint32_t>(stream_.size()));
+  stream_.close_group(close);
+  return std::nullopt;
+}
+
+auto Lexer::run() -> LexResult {
+  if (size_t bad = invalid_utf8_at(src_); bad != std::string_view::npos) {
+    return error_at(bad, bad + 1, "stream did not contain valid UTF-8");
+  }
+  // Most tokens are a few bytes long.
+  stream_.reserve(src_.size() / 4 + 4);
+  while (pos_ < src_.size()) {
+    size_t start = pos_;
+    uint32_t c = peek();
+    bool was_joinable = joinable_;
+    joinable_ = false;
+    std::optional<Error> error;
+    if (is_whitespace(c)) {
+      bump();
+      continue;
+    }
+    if (c == '/' && peek(1) == '/') {
+      error = line_comment();
+    } else if (c == '/' && peek(1) == '*') {
+      error = block_comment();
+    } else if (unicode::is_ident_start(c)) {
+      error = ident_or_prefixed(start);
+    } else if (is_digit(c)) {
+      error = number(start);
+    } else if (c == '\'') {
+      error = lifetime_or_char(start);
+    } else if (c == '"') {
+      error = quoted_string(start, "unterminated double quote string");
+    } else if (c == '(' || c == '[' || c == '{') {
+      open_delimiter(c == '(' ? Delimiter::Parenthesis
+                     : c == '[' ? Delimiter::Bracket
+                                : Delimiter::Brace,
+                     start);
+      ++pos_;
+    } else if (c == ')' || c == ']' || c == '}') {
+      error = close_delimiter(c == ')' ? Delimiter::Parenthesis
+                              : c == ']' ? Delimiter::Bracket
+                                         : Delimiter::Brace,
+                              start);
+      ++pos_;
+    } else if (is_punct_char(c)) {
+      joinable_ = was_joinable;
+      push_punct(static_cast<char>(c), start);
+      ++pos_;
+    } else {
+      std::string shown;
+      if (c >= 0x20 && c <= 0x7E) {
+        shown = static_cast<char>(c);
+      } else {
+        shown = "\\u{";
+        append_hex(shown, c);
+        shown += '}';
+      }
+      return error_at(start, start + char_len(start),
+                      "unknown start of token: " + shown);
+    }
+    if (error) return std::move(*error);
+  }
+  if (!open_.empty()) {
+    Error error = error_at(src_.size(), src_.size(),
+                           "this file contains an unclosed delimiter");
+    error.combine(Error::at(open_.back().open_span, "unclosed delimiter"));
+    return error;
+  }
+  return std::move(stream_);
+}
+
+}  // namespace
+
+auto lex(std::string_view source, SourceMap& sources, Arena& arena,
+         std::string_view name) -> LexResult {
+  SourceMap::FileId file = sources.add_file(name, source);
+  Lexer lexer(source, SpanFactory(sources, file), arena,
+              /*record_origins=*/true);
+  if (auto error = lexer.skip_file_header()) return std::move(*error);
+  return lexer.run();
+}
+
+auto lex_at(std::string_view source, Span span, Arena& arena) -> LexResult {
+  Lexer lexer(source, SpanFactory(span), arena, /*record_origins=*/false);
+  return lexer.run();
+}
+
+}  // namespace syntax
