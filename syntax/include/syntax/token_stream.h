@@ -66,8 +66,15 @@ class TokenStream {
 
 // Text in the compiler's token-stream notation: tokens separated by one
 // space, joint punctuation glued to what follows, groups in their
-// delimiters, invisible groups as their inner tokens. Used by tests and
-// tools to compare streams without caring about layout.
+// delimiters (`(a , b)`, `[]`, and `{ x }` with a space inside non-empty
+// braces), invisible groups as their inner tokens. Used by tests and tools
+// to compare streams without caring about layout.
+//
+// rustc's own `TokenStream::to_string` runs its pretty printer, whose
+// layout (line breaks around braces, `,` and `.` glued to their
+// neighbours) is heuristic and changes between releases; this notation is
+// the same on every stream of the same tokens, and lexing it again gives
+// the same tokens and spacing back.
 [[nodiscard]] auto to_string(TokenSlice trees) -> std::string;
 [[nodiscard]] inline auto to_string(const TokenStream& stream) -> std::string {
   return to_string(stream.entries());

@@ -85,7 +85,8 @@ auto to_string(TokenSlice trees) -> std::string {
     if (!glue) out += ' ';
     glue = false;
   };
-  for (const Token& token : trees) {
+  for (size_t i = 0; i < trees.size(); ++i) {
+    const Token& token = trees[i];
     switch (token.kind()) {
       case TokenKind::Absent:
         break;
@@ -107,12 +108,16 @@ auto to_string(TokenSlice trees) -> std::string {
         if (token.delimiter() == Delimiter::None) break;
         separate();
         out += open_text(token.delimiter());
-        glue = true;
+        // A brace group with contents has a space inside each brace, as the
+        // compiler prints it: `{ x }`, `{}`.
+        glue = !(token.delimiter() == Delimiter::Brace && token.inner_size() > 0);
         break;
       case TokenKind::Close:
         if (token.delimiter() == Delimiter::None) break;
-        glue = true;
-        if (!out.empty() && out.back() == ' ') out.pop_back();
+        if (token.delimiter() == Delimiter::Brace && i > 0 &&
+            trees[i - 1].kind() != TokenKind::Open) {
+          out += ' ';
+        }
         out += close_text(token.delimiter());
         glue = false;
         break;

@@ -1,0 +1,229 @@
+// The parser's view of a token stream: a cursor over flat token trees with
+// lookahead, consumption of tokens and groups, and error construction.
+//
+// Parse functions take a ParseStream&, advance it past what they read and
+// return the node, or nullptr after recording an error in the shared
+// ParseState. Only the first error of a parse is kept: input from the
+// compiler is already balanced and a macro reports one error, so the parser
+// stops at the first one rather than recovering.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "syntax/arena.h"
+#include "syntax/error.h"
+#include "syntax/token_stream.h"
+#include "syntax/tree.h"
+
+namespace syntax {
+
+enum class Edition : uint8_t { E2015, E2018, E2021, E2024 };
+
+struct ParseOptions {
+  // Decides which words are keywords (`async`, `dyn`, `try` from 2018,
+  // `gen` from 2024). A macro does not learn its caller's edition, so the
+  // macro parses as 2021; tools pass a file's own edition.
+  Edition edition = Edition::E2021;
+};
+
+// State shared by all streams of one parse.
+class ParseState {
+ public:
+  // Nesting deeper than this many levels is reported as an error instead of
+  // exhausting the stack (parsing, printing and walking all recurse).
+  static constexpr int kMaxDepth = 256;
+
+  explicit ParseState(Arena& arena, ParseOptions options = {})
+      : arena_(arena), options_(options) {}
+
+  [[nodiscard]] auto arena() -> Arena& { return arena_; }
+  [[nodiscard]] auto options() const -> const ParseOptions& { return options_; }
+  [[nodiscard]] auto edition() const -> Edition { return options_.edition; }
+
+  [[nodiscard]] auto failed() const -> bool { return error_.has_value(); }
+  [[nodiscard]] auto error() const -> const Error& { return *error_; }
+  // Records `error` unless an earlier one is already recorded.
+  void fail(Error error) {
+    if (!error_) error_ = std::move(error);
+  }
+  // Forgets the recorded error: for speculative parses that are abandoned.
+  void clear_error() { error_.reset(); }
+
+  // Nesting depth, maintained by DepthGuard.
+  int depth = 0;
+
+  template <class T, class... Args>
+  [[nodiscard]] auto make(Args&&... args) -> T* {
+    return arena_.make<T>(std::forward<Args>(args)...);
+  }
+
+ private:
+  Arena& arena_;
+  ParseOptions options_;
+  std::optional<Error> error_;
+};
+
+// A position inside one scope: the whole input, or the inner stream of a
+// group. Cheap to copy; a copy is a fork that can be advanced on its own.
+class ParseStream {
+ public:
+  // `end_span` is where errors at the end of this scope stand: the call
+  // site for a whole input, the close delimiter for a group's inner stream.
+  ParseStream(TokenSlice trees, ParseState& state, Span end_span);
+
+  [[nodiscard]] auto state() const -> ParseState& { return *state_; }
+  [[nodiscard]] auto arena() const -> Arena& { return state_->arena(); }
+  template <class T>
+  [[nodiscard]] auto make() const -> T* {
+    return state_->arena().make<T>();
+  }
+
+  // ----------------------------------------------------------- looking
+  [[nodiscard]] auto is_empty() const -> bool { return pos_ == end_; }
+  // The first entry of the n-th token tree ahead (an Open entry for a
+  // group); an Absent token past the end.
+  [[nodiscard]] auto peek(size_t n = 0) const -> const Token&;
+  // The keyword `word` (a non-raw identifier with that text) n trees ahead.
+  [[nodiscard]] auto peek_keyword(std::string_view word, size_t n = 0) const
+      -> bool;
+  // The punctuation `op` starting n trees ahead: one character per tree,
+  // each but the last Joint with the next.
+  [[nodiscard]] auto peek_punct(std::string_view op, size_t n = 0) const
+      -> bool;
+  // An identifier that can name things: any raw identifier, or a word that
+  // is not a keyword of the edition.
+  [[nodiscard]] auto peek_ident(size_t n = 0) const -> bool;
+  // Any identifier token at all, keywords included.
+  [[nodiscard]] auto peek_any_ident(size_t n = 0) const -> bool;
+  // `'` Joint followed by an identifier.
+  [[nodiscard]] auto peek_lifetime(size_t n = 0) const -> bool;
+  [[nodiscard]] auto peek_literal(size_t n = 0) const -> bool;
+  [[nodiscard]] auto peek_group(Delimiter delimiter, size_t n = 0) const
+      -> bool;
+
+  // True if `word` is a keyword (strict or reserved) in this parse's
+  // edition; such words only name things when written raw.
+  [[nodiscard]] auto is_keyword(std::string_view word) const -> bool;
+
+  // ----------------------------------------------------------- taking
+  // Takes the current identifier, punctuation or literal.
+  auto take() -> Token;
+  // Takes the keyword `word` if it is next; otherwise an Absent token.
+  auto eat_keyword(std::string_view word) -> Token;
+  // Takes the punctuation `op` (1 to 3 characters) if it is next; otherwise
+  // Absent tokens. Characters beyond op's length are Absent.
+  auto eat_punct(std::string_view op) -> Op3;
+  // Single-character form of eat_punct.
+  auto eat_punct1(char ch) -> Token;
+  // The two-character form, for `::`, `->`, `=>`, `..`.
+  auto eat_punct2(std::string_view op) -> Op2;
+
+  // Like the eat_ forms, but record "expected `...`" when absent.
+  auto expect_keyword(std::string_view word, Token& out) -> bool;
+  auto expect_punct1(char ch, Token& out) -> bool;
+  auto expect_punct2(std::string_view op, Op2& out) -> bool;
+
+  // Takes an identifier that can name things (see peek_ident), or records
+  // "expected identifier".
+  auto expect_ident(Ident& out) -> bool;
+  // Takes any identifier token, keywords included.
+  auto take_any_ident() -> Ident;
+  // Takes `'name`, or records "expected lifetime".
+  auto expect_lifetime(Lifetime& out) -> bool;
+
+  // Takes the group next in the stream. `inner` is a stream over its
+  // contents whose end errors stand at the close delimiter.
+  auto take_group(Token& open, Token& close) -> ParseStream;
+  // Takes a group with this delimiter, or records "expected `(`" (etc.).
+  auto expect_group(Delimiter delimiter, Token& open, Token& close,
+                    std::optional<ParseStream>& inner) -> bool;
+
+  // Takes the next whole token tree, appending its entries to `out`.
+  void take_tree(TokenList& out);
+  // Takes everything left in this scope.
+  void take_rest(TokenList& out);
+
+  // Position bookkeeping, for syntax kept verbatim: the entries between two
+  // positions of the same scope.
+  [[nodiscard]] auto position() const -> const Token* { return pos_; }
+  [[nodiscard]] auto between(const Token* from) const -> TokenSlice {
+    return {from, pos_};
+  }
+  // Moves this stream to where `fork` (a copy of it) has got to.
+  void advance_to(const ParseStream& fork) { pos_ = fork.pos_; }
+
+  // ----------------------------------------------------------- errors
+  // Records an error at the next token: "message" at its span, or at the
+  // end of the scope "unexpected end of input, message".
+  void fail_here(std::string_view message) const;
+  // Records an error covering a span range.
+  void fail_at(Span start, Span end, std::string message) const;
+  // Records "unexpected token" at the next token, unless the scope is
+  // empty. Returns whether it was.
+  auto expect_end() const -> bool;
+  // The span an error about the next token stands at.
+  [[nodiscard]] auto span_here() const -> Span;
+  [[nodiscard]] auto end_span() const -> Span { return end_span_; }
+  [[nodiscard]] auto failed() const -> bool { return state_->failed(); }
+
+ private:
+  [[nodiscard]] auto tree_at(size_t n) const -> const Token*;
+
+  const Token* pos_;
+  const Token* end_;
+  ParseState* state_;
+  Span end_span_;
+};
+
+// Records what a parse tested at one position and turns the record into the
+// error for "none of them": "expected X", "expected X or Y", "expected one
+// of: X, Y, Z", prefixed with "unexpected end of input, " at the end of the
+// scope.
+class Lookahead {
+ public:
+  explicit Lookahead(const ParseStream& stream) : stream_(stream) {}
+
+  auto peek_keyword(std::string_view word) -> bool;
+  auto peek_punct(std::string_view op) -> bool;
+  auto peek_ident() -> bool;
+  auto peek_lifetime() -> bool;
+  auto peek_literal() -> bool;
+  auto peek_group(Delimiter delimiter) -> bool;
+  // Records `description` (already in backticks where it names a token).
+  void expected(std::string_view description);
+
+  // The message for what was tested, without the end-of-input prefix.
+  [[nodiscard]] auto message() const -> std::string;
+  // Records the error at the stream's next token (or its end).
+  void fail() const;
+
+ private:
+  const ParseStream& stream_;
+  std::string expected_[8];
+  size_t count_ = 0;
+};
+
+// Counts one level of nesting for as long as it lives; converts to false
+// (and records an error) when the nesting is too deep.
+class DepthGuard {
+ public:
+  explicit DepthGuard(const ParseStream& stream);
+  ~DepthGuard() { --state_.depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  auto operator=(const DepthGuard&) -> DepthGuard& = delete;
+  explicit operator bool() const { return ok_; }
+
+ private:
+  ParseState& state_;
+  bool ok_;
+};
+
+// Backticked spelling of a delimiter's open character: "`(`".
+[[nodiscard]] auto open_delimiter_description(Delimiter delimiter)
+    -> std::string_view;
+
+}  // namespace syntax

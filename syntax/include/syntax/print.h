@@ -1,0 +1,31 @@
+// Printing syntax trees back to tokens.
+//
+// A parsed tree prints as the very tokens it was parsed from, spans and
+// spacing included. Nodes built or changed by code print with the tokens and
+// spans they hold; where a node needs a token it does not hold (a `:` before
+// bounds added to a bare parameter, a `,` between reordered generic
+// parameters) the printer supplies one at the call site.
+#pragma once
+
+#include <string>
+
+#include "syntax/token_stream.h"
+#include "syntax/tree.h"
+
+namespace syntax {
+
+#define CATEGORY(Name, snake) void print(const Name& node, TokenStream& out);
+#define NODE(Name, snake, Category) \
+  void print(const Name& node, TokenStream& out);
+#define STRUCT(Name, snake) void print(const Name& node, TokenStream& out);
+#include "syntax/nodes.def"
+
+// Appends one token field: nothing if Absent, a group boundary for Open and
+// Close entries.
+void print_token(const Token& token, TokenStream& out);
+
+// An indented dump of a node and everything below it, one field per line,
+// for tests and tools: the structure the parser gave the tokens.
+[[nodiscard]] auto dump(const Node& node) -> std::string;
+
+}  // namespace syntax

@@ -1,0 +1,197 @@
+// Quasi-quoting: building token streams from fixed tokens and interpolated
+// pieces.
+//
+// Two levels. TokenBuilder appends single tokens, groups and repetitions to
+// a stream, at its current span (the call site unless told otherwise) or at
+// a span given per call. quote() sits on it: it lexes a template such as
+// "fn #name(#args) -> #ret { #body }" with the lexer and appends its tokens,
+// replacing `#name` by the piece bound to `name` and `#( ... ) sep *` by one
+// copy of the body per element of the lists used inside it.
+//
+// Texts are not copied: identifier and literal texts passed in, and template
+// texts, must outlive the stream (string literals, the Arena, the input).
+// Use numbered_name() for generated names such as `__arg12`.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+#include "syntax/arena.h"
+#include "syntax/token_stream.h"
+
+namespace syntax {
+
+// A non-owning reference to something that appends tokens to a stream: a
+// token, whole token trees, or a callable `void(TokenStream&)` (how syntax
+// nodes are interpolated: through their printer). It refers to its source,
+// so it must not outlive it; it is meant to live for one quote() call.
+class ToTokens {
+ public:
+  ToTokens(const Token& token)  // NOLINT: implicit, as quote's `#x` is
+      : object_(&token), append_(&append_token) {}
+  ToTokens(TokenSlice trees)  // NOLINT
+      : slice_(trees), append_(&append_slice) {}
+  ToTokens(const TokenStream& stream)  // NOLINT
+      : slice_(stream.entries()), append_(&append_slice) {}
+  template <class F>
+    requires(std::invocable<const F&, TokenStream&> &&
+             !std::is_same_v<std::remove_cvref_t<F>, ToTokens>)
+  ToTokens(const F& function)  // NOLINT
+      : object_(&function), append_([](const ToTokens& self, TokenStream& out) {
+          (*static_cast<const F*>(self.object_))(out);
+        }) {}
+
+  void append_to(TokenStream& out) const { append_(*this, out); }
+
+ private:
+  static void append_token(const ToTokens& self, TokenStream& out);
+  static void append_slice(const ToTokens& self, TokenStream& out);
+
+  const void* object_ = nullptr;
+  TokenSlice slice_;
+  void (*append_)(const ToTokens&, TokenStream&);
+};
+
+class TokenBuilder {
+ public:
+  explicit TokenBuilder(TokenStream& out, Span span = Span::call_site())
+      : out_(out), span_(span) {}
+
+  // The span of tokens pushed without one.
+  [[nodiscard]] auto span() const -> Span { return span_; }
+  void set_span(Span span) { span_ = span; }
+  [[nodiscard]] auto stream() -> TokenStream& { return out_; }
+
+  auto push_ident(std::string_view text) -> TokenBuilder& {
+    return push_ident(text, span_);
+  }
+  auto push_ident(std::string_view text, Span span) -> TokenBuilder&;
+  // `r#text`.
+  auto push_raw_ident(std::string_view text, Span span) -> TokenBuilder&;
+  auto push_raw_ident(std::string_view text) -> TokenBuilder& {
+    return push_raw_ident(text, span_);
+  }
+  // An operator of one or more punctuation characters ("::", "->", "=>"):
+  // every character but the last is Joint.
+  auto push_punct(std::string_view op) -> TokenBuilder& {
+    return push_punct(op, span_);
+  }
+  auto push_punct(std::string_view op, Span span) -> TokenBuilder&;
+  // `'name` as `'` (Joint) and the identifier; `name` may start with `'`.
+  auto push_lifetime(std::string_view name) -> TokenBuilder& {
+    return push_lifetime(name, span_);
+  }
+  auto push_lifetime(std::string_view name, Span span) -> TokenBuilder&;
+  // A literal from its source text, such as `"text"` or `0usize`.
+  auto push_literal(std::string_view text) -> TokenBuilder& {
+    return push_literal(text, span_);
+  }
+  auto push_literal(std::string_view text, Span span) -> TokenBuilder&;
+
+  // Interpolation.
+  auto push(const Token& token) -> TokenBuilder&;
+  auto append(const ToTokens& piece) -> TokenBuilder& {
+    piece.append_to(out_);
+    return *this;
+  }
+
+  // A group whose inner tokens `fill(*this)` appends; the group and both
+  // delimiters at `span`.
+  template <class Fill>
+  auto group(Delimiter delimiter, Span span, Fill&& fill) -> TokenBuilder& {
+    out_.open_group(delimiter, span, span);
+    fill(*this);
+    out_.close_group(span);
+    return *this;
+  }
+  template <class Fill>
+  auto group(Delimiter delimiter, Fill&& fill) -> TokenBuilder& {
+    return group(delimiter, span_, std::forward<Fill>(fill));
+  }
+
+  // `each(*this, element)` for every element of `range`, with the operator
+  // `separator` ("," or "+"; may be empty) between them.
+  template <class Range, class Each>
+  auto repeat(const Range& range, std::string_view separator, Each&& each)
+      -> TokenBuilder& {
+    bool first = true;
+    for (const auto& element : range) {
+      if (!first && !separator.empty()) push_punct(separator);
+      first = false;
+      each(*this, element);
+    }
+    return *this;
+  }
+
+ private:
+  TokenStream& out_;
+  Span span_;
+};
+
+// What a template variable is bound to: one piece, or a list of pieces that
+// a repetition `#( ... )*` walks through.
+class QuoteValue {
+ public:
+  QuoteValue(ToTokens piece) : one_(piece) {}  // NOLINT
+  QuoteValue(const Token& token) : one_(token) {}  // NOLINT
+  QuoteValue(TokenSlice trees) : one_(trees) {}  // NOLINT
+  QuoteValue(const TokenStream& stream) : one_(stream) {}  // NOLINT
+  template <class F>
+    requires std::invocable<const F&, TokenStream&>
+  QuoteValue(const F& function) : one_(function) {}  // NOLINT
+
+  // A list: `items` (pieces), or `count` pieces that `piece(i, out)` appends.
+  [[nodiscard]] static auto list(std::span<const ToTokens> items)
+      -> QuoteValue;
+  template <class F>
+    requires std::invocable<const F&, size_t, TokenStream&>
+  [[nodiscard]] static auto list(size_t count, const F& piece) -> QuoteValue {
+    QuoteValue value{ToTokens(TokenSlice())};
+    value.is_list_ = true;
+    value.count_ = count;
+    value.list_object_ = &piece;
+    value.append_element_ = [](const QuoteValue& self, size_t i,
+                               TokenStream& out) {
+      (*static_cast<const F*>(self.list_object_))(i, out);
+    };
+    return value;
+  }
+
+  [[nodiscard]] auto is_list() const -> bool { return is_list_; }
+  [[nodiscard]] auto count() const -> size_t { return count_; }
+  // The single piece, or element `i` of a list.
+  void append_to(TokenStream& out, size_t i = 0) const;
+
+ private:
+  ToTokens one_;
+  bool is_list_ = false;
+  size_t count_ = 0;
+  std::span<const ToTokens> items_;
+  const void* list_object_ = nullptr;
+  void (*append_element_)(const QuoteValue&, size_t, TokenStream&) = nullptr;
+};
+
+struct QuoteBinding {
+  std::string_view name;
+  QuoteValue value;
+};
+
+// Appends the tokens of `tmpl` to `out`: fixed tokens at `span`, `#name`
+// replaced by its binding, `#( ... ) sep *` repeated once per element of the
+// list bindings it mentions (which must have the same length; other
+// bindings inside repeat as they are). `#` before anything else is a `#`
+// token. The template must lex and every `#name` must be bound (asserted).
+void quote(TokenStream& out, Arena& arena, std::string_view tmpl,
+           std::initializer_list<QuoteBinding> bindings = {},
+           Span span = Span::call_site());
+
+// "prefix" followed by the decimal `number`, stored in the arena:
+// numbered_name(arena, "__arg", 12) is "__arg12".
+[[nodiscard]] auto numbered_name(Arena& arena, std::string_view prefix,
+                                 size_t number) -> std::string_view;
+
+}  // namespace syntax

@@ -1,0 +1,168 @@
+// The syntax tree of Rust source.
+//
+// Node kinds and their fields are declared once, in nodes.def; this header
+// turns that list into the NodeKind enumeration and one struct per node.
+// Nodes live in an Arena and link to their children with plain pointers:
+// a rewrite rebinds a slot, nothing is freed one by one.
+//
+// Every token of the source is a field of some node, with its span, so that
+// printing a parsed tree gives back the very tokens it was parsed from.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "syntax/token.h"
+
+namespace syntax {
+
+// An identifier field: a name written by the user, as opposed to a keyword
+// or punctuation token. Walkers visit identifiers; they never visit keywords.
+struct Ident {
+  Token token;
+
+  [[nodiscard]] auto present() const -> bool { return token.present(); }
+  [[nodiscard]] auto text() const -> std::string_view { return token.text(); }
+  [[nodiscard]] auto span() const -> Span { return token.span(); }
+  // Text equality for a non-raw identifier (`self`, `Self`, `Send`).
+  [[nodiscard]] auto is(std::string_view word) const -> bool {
+    return token.is_keyword(word);
+  }
+};
+
+// `'name`: an apostrophe joined to an identifier.
+struct Lifetime {
+  Token apostrophe;
+  Ident ident;
+
+  [[nodiscard]] auto present() const -> bool { return apostrophe.present(); }
+  // The name without the apostrophe.
+  [[nodiscard]] auto name() const -> std::string_view { return ident.text(); }
+  [[nodiscard]] auto span() const -> Span { return apostrophe.span(); }
+};
+
+// Multi-character punctuation, one token per character (`::`, `->`, `..=`).
+// An operator shorter than the array leaves the rest Absent.
+using Op2 = std::array<Token, 2>;
+using Op3 = std::array<Token, 3>;
+
+[[nodiscard]] inline auto present(const Op2& op) -> bool {
+  return op[0].present();
+}
+[[nodiscard]] inline auto present(const Op3& op) -> bool {
+  return op[0].present();
+}
+
+// Raw, balanced tokens: macro input, attribute input, syntax kept verbatim.
+using TokenList = std::vector<Token>;
+
+// A list whose elements are separated by punctuation, keeping every
+// separator with its span; the last element may or may not have one.
+template <class T, class Sep = Token>
+struct Punctuated {
+  struct Pair {
+    T value;
+    Sep sep{};
+  };
+  std::vector<Pair> pairs;
+
+  [[nodiscard]] auto empty() const -> bool { return pairs.empty(); }
+  [[nodiscard]] auto size() const -> size_t { return pairs.size(); }
+  [[nodiscard]] auto operator[](size_t i) -> T& { return pairs[i].value; }
+  [[nodiscard]] auto operator[](size_t i) const -> const T& {
+    return pairs[i].value;
+  }
+  [[nodiscard]] auto trailing_separator() const -> bool {
+    return !pairs.empty() && present_sep(pairs.back().sep);
+  }
+  // Appends `value`. If the element before it has no separator, it gets
+  // `sep`, so the list stays well formed.
+  void push(T value, const Sep& sep) {
+    if (!pairs.empty() && !present_sep(pairs.back().sep)) pairs.back().sep = sep;
+    pairs.push_back({std::move(value), Sep{}});
+  }
+
+ private:
+  static auto present_sep(const Token& t) -> bool { return t.present(); }
+  static auto present_sep(const Op2& t) -> bool { return t[0].present(); }
+};
+
+enum class NodeKind : uint16_t {
+#define NODE(Name, snake, Category) Name,
+#define STRUCT(Name, snake) Name,
+#include "syntax/nodes.def"
+};
+
+// Name of a node kind, as written in nodes.def ("ExprBinary").
+[[nodiscard]] auto node_kind_name(NodeKind kind) -> std::string_view;
+
+struct Node {
+  explicit Node(NodeKind kind) : kind(kind) {}
+  NodeKind kind;
+};
+
+// Category bases.
+#define CATEGORY(Name, snake)                  \
+  struct Name : Node {                         \
+    explicit Name(NodeKind kind) : Node(kind) {} \
+  };
+#include "syntax/nodes.def"
+
+#define NODE(Name, snake, Category) struct Name;
+#define STRUCT(Name, snake) struct Name;
+#include "syntax/nodes.def"
+
+using Attrs = std::vector<Attribute*>;
+using PathSegments = Punctuated<PathSegment*, Op2>;
+using GenericArgumentList = Punctuated<GenericArgument*>;
+using GenericParamList = Punctuated<GenericParam*>;
+using TypeList = Punctuated<Type*>;
+using BoundList = Punctuated<TypeParamBound*>;   // separated by `+`
+using LifetimeList = Punctuated<Lifetime>;       // separated by `+`
+using WherePredicateList = Punctuated<WherePredicate*>;
+using BareFnArgList = Punctuated<BareFnArg*>;
+using PatList = Punctuated<Pat*>;                // `,`, or `|` in PatOr
+using FieldPatList = Punctuated<FieldPat*>;
+using ExprList = Punctuated<Expr*>;
+using FieldValueList = Punctuated<FieldValue*>;
+using FnArgList = Punctuated<FnArg*>;
+using VariantList = Punctuated<Variant*>;
+using FieldList = Punctuated<Field*>;
+using UseTreeList = Punctuated<UseTree*>;
+using ArmList = std::vector<Arm*>;
+using StmtList = std::vector<Stmt*>;
+using ItemList = std::vector<Item*>;
+
+#define NODE(Name, snake, Category)                      \
+  struct Name final : Category {                         \
+    static constexpr NodeKind kKind = NodeKind::Name;    \
+    Name() : Category(kKind) {}
+#define STRUCT(Name, snake)                              \
+  struct Name final : Node {                             \
+    static constexpr NodeKind kKind = NodeKind::Name;    \
+    Name() : Node(kKind) {}
+#define FIELD(Type, name) Type name{};
+#define END \
+  };
+#include "syntax/nodes.def"
+
+// Checked downcasts: `dyn_cast<ExprPath>(expr)` is null unless `expr` is an
+// ExprPath.
+template <class T, class Base>
+[[nodiscard]] auto isa(const Base* node) -> bool {
+  return node != nullptr && node->kind == T::kKind;
+}
+template <class T, class Base>
+[[nodiscard]] auto dyn_cast(Base* node) -> T* {
+  return isa<T>(node) ? static_cast<T*>(node) : nullptr;
+}
+template <class T, class Base>
+[[nodiscard]] auto dyn_cast(const Base* node) -> const T* {
+  return isa<T>(node) ? static_cast<const T*>(node) : nullptr;
+}
+
+}  // namespace syntax

@@ -1,0 +1,170 @@
+// Printing nodes back to tokens. Most printers are generated from nodes.def
+// (each field in order); the few that reorder or supply tokens are written
+// below by hand.
+#include "syntax/print.h"
+
+namespace syntax {
+
+void print_token(const Token& token, TokenStream& out) {
+  switch (token.kind()) {
+    case TokenKind::Absent: return;
+    case TokenKind::Open: out.open_group(token); return;
+    case TokenKind::Close: out.close_group(token); return;
+    default: out.push(token); return;
+  }
+}
+
+namespace {
+
+void print_field(const Token& token, TokenStream& out) {
+  print_token(token, out);
+}
+template <size_t N>
+void print_field(const std::array<Token, N>& op, TokenStream& out) {
+  for (const Token& token : op) print_token(token, out);
+}
+void print_field(const TokenList& tokens, TokenStream& out) {
+  out.append(tokens);
+}
+void print_field(const Ident& ident, TokenStream& out) {
+  print_token(ident.token, out);
+}
+void print_field(const Lifetime& lifetime, TokenStream& out) {
+  print_token(lifetime.apostrophe, out);
+  print_token(lifetime.ident.token, out);
+}
+#define CATEGORY(Name, snake)                                 \
+  [[maybe_unused]] void print_field(const Name* node, TokenStream& out) { \
+    if (node != nullptr) print(*node, out);                   \
+  }
+#define NODE(Name, snake, Category) CATEGORY(Name, snake)
+#define STRUCT(Name, snake) CATEGORY(Name, snake)
+#include "syntax/nodes.def"
+
+template <class T, class Sep>
+void print_field(const Punctuated<T, Sep>& list, TokenStream& out) {
+  for (const auto& pair : list.pairs) {
+    print_field(pair.value, out);
+    print_field(pair.sep, out);
+  }
+}
+template <class T>
+void print_field(const std::vector<T>& list, TokenStream& out) {
+  for (const auto& element : list) print_field(element, out);
+}
+
+// The fields of every node, in order.
+#define NODE(Name, snake, Category) \
+  [[maybe_unused]] void print_fields(const Name& node, TokenStream& out) {
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#define FIELD(Type, name) print_field(node.name, out);
+#define END }
+#include "syntax/nodes.def"
+
+void print_with_colon(const Token& colon, bool has_bounds, TokenStream& out) {
+  if (colon.present()) {
+    print_token(colon, out);
+  } else if (has_bounds) {
+    out.push(Token::punct(':', Spacing::Alone, Span::call_site()));
+  }
+}
+
+}  // namespace
+
+// Generated printers for the nodes not printed by hand.
+#define NODE(Name, snake, Category)                                  \
+  void print(const Name& node, TokenStream& out) { print_fields(node, out); }
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#define NODE_PRINTED_BY_HAND(Name, snake, Category)
+#define STRUCT_PRINTED_BY_HAND(Name, snake)
+#include "syntax/nodes.def"
+
+namespace {
+void print_any(const Node& node, TokenStream& out) {
+  switch (node.kind) {
+#define NODE(Name, snake, Category)                  \
+  case NodeKind::Name:                               \
+    print(static_cast<const Name&>(node), out);      \
+    return;
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#include "syntax/nodes.def"
+  }
+}
+}  // namespace
+
+#define CATEGORY(Name, snake)                        \
+  void print(const Name& node, TokenStream& out) {   \
+    print_any(node, out);                            \
+  }
+#include "syntax/nodes.def"
+
+// Lifetime parameters first, then type and const parameters, each group in
+// list order. When the list is already in that order every separator is
+// printed as parsed; otherwise each printed parameter but the last is
+// followed by its own separator or a new `,`, and the last by the list's
+// trailing separator, if any.
+void print(const Generics& node, TokenStream& out) {
+  const auto& pairs = node.params.pairs;
+  auto is_lifetime = [&](size_t i) {
+    return pairs[i].value->kind == NodeKind::LifetimeParam;
+  };
+  bool in_order = true;
+  for (size_t i = 1; i < pairs.size(); ++i) {
+    if (is_lifetime(i) && !is_lifetime(i - 1)) in_order = false;
+  }
+  if (!node.lt.present() && !node.gt.present() && pairs.empty()) return;
+  print_token(node.lt.present()
+                  ? node.lt
+                  : Token::punct('<', Spacing::Alone, Span::call_site()),
+              out);
+  if (in_order) {
+    print_field(node.params, out);
+  } else {
+    size_t printed = 0;
+    auto emit = [&](size_t i) {
+      print(*pairs[i].value, out);
+      if (++printed < pairs.size()) {
+        print_token(pairs[i].sep.present()
+                        ? pairs[i].sep
+                        : Token::punct(',', Spacing::Alone, Span::call_site()),
+                    out);
+      } else {
+        print_token(pairs.back().sep, out);
+      }
+    };
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      if (is_lifetime(i)) emit(i);
+    }
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      if (!is_lifetime(i)) emit(i);
+    }
+  }
+  print_token(node.gt.present()
+                  ? node.gt
+                  : Token::punct('>', Spacing::Alone, Span::call_site()),
+              out);
+}
+
+void print(const LifetimeParam& node, TokenStream& out) {
+  print_field(node.attrs, out);
+  print_field(node.lifetime, out);
+  print_with_colon(node.colon, !node.bounds.empty(), out);
+  print_field(node.bounds, out);
+}
+
+void print(const TypeParam& node, TokenStream& out) {
+  print_field(node.attrs, out);
+  print_field(node.ident, out);
+  print_with_colon(node.colon, !node.bounds.empty(), out);
+  print_field(node.bounds, out);
+  print_field(node.eq, out);
+  print_field(node.default_ty, out);
+}
+
+// A where clause without predicates prints as nothing.
+void print(const WhereClause& node, TokenStream& out) {
+  if (node.predicates.empty()) return;
+  print_fields(node, out);
+}
+
+}  // namespace syntax

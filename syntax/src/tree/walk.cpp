@@ -1,0 +1,74 @@
+// The default descent of walkers, generated from nodes.def.
+#include "syntax/visit.h"
+
+namespace syntax {
+
+namespace {
+
+// One overload per kind of field. Non-template overloads come first so the
+// list templates below find them.
+void walk_field(VisitorMut&, Token&) {}
+void walk_field(VisitorMut&, Op2&) {}
+void walk_field(VisitorMut&, Op3&) {}
+void walk_field(VisitorMut&, TokenList&) {}
+void walk_field(VisitorMut& visitor, Ident& ident) {
+  if (ident.present()) visitor.visit_ident(ident);
+}
+void walk_field(VisitorMut& visitor, Lifetime& lifetime) {
+  if (lifetime.present()) visitor.visit_lifetime(lifetime);
+}
+#define CATEGORY(Name, snake)                            \
+  void walk_field(VisitorMut& visitor, Name*& slot) {    \
+    if (slot != nullptr) visitor.visit_##snake(slot);    \
+  }
+#define NODE(Name, snake, Category)                      \
+  [[maybe_unused]] void walk_field(VisitorMut& visitor, Name*& node) { \
+    if (node != nullptr) visitor.visit_##snake(*node);   \
+  }
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#include "syntax/nodes.def"
+
+template <class T, class Sep>
+void walk_field(VisitorMut& visitor, Punctuated<T, Sep>& list) {
+  for (auto& pair : list.pairs) walk_field(visitor, pair.value);
+}
+template <class T>
+void walk_field(VisitorMut& visitor, std::vector<T>& list) {
+  for (auto& element : list) walk_field(visitor, element);
+}
+
+void dispatch(VisitorMut& visitor, Node& node) {
+  switch (node.kind) {
+#define NODE(Name, snake, Category)                       \
+  case NodeKind::Name:                                    \
+    visitor.visit_##snake(static_cast<Name&>(node));      \
+    return;
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#include "syntax/nodes.def"
+  }
+}
+
+}  // namespace
+
+#define CATEGORY(Name, snake)                              \
+  void visit_node(VisitorMut& visitor, Name& node) {       \
+    dispatch(visitor, node);                               \
+  }                                                        \
+  void VisitorMut::visit_##snake(Name*& slot) { dispatch(*this, *slot); }
+#define NODE(Name, snake, Category) \
+  void VisitorMut::visit_##snake(Name& node) { walk(*this, node); }
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#include "syntax/nodes.def"
+
+void VisitorMut::visit_ident(Ident&) {}
+void VisitorMut::visit_lifetime(Lifetime& lifetime) {
+  walk_field(*this, lifetime.ident);
+}
+
+#define NODE(Name, snake, Category) void walk(VisitorMut& visitor, Name& node) {
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#define FIELD(Type, name) walk_field(visitor, node.name);
+#define END }
+#include "syntax/nodes.def"
+
+}  // namespace syntax
