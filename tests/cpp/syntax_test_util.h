@@ -1,0 +1,114 @@
+// Helpers for parser tests: lex a snippet, parse it with a step parser,
+// compare the printed tokens with the lexed ones, dump the tree.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "syntax/arena.h"
+#include "syntax/lexer.h"
+#include "syntax/parse.h"
+#include "syntax/print.h"
+#include "syntax/source_map.h"
+
+namespace syntax::testing {
+
+class SyntaxFixture {
+ public:
+  explicit SyntaxFixture(ParseOptions options = {}) : state_(arena_, options) {}
+
+  // Lexes `source`; a lexing failure fails the test.
+  auto lex(std::string_view source) -> TokenSlice {
+    source_ = std::string(source);
+    auto result = syntax::lex(source_, sources_, arena_);
+    if (!result) {
+      ADD_FAILURE() << "lex error: " << sources_.describe(result.error().span())
+                    << ": " << result.error().message() << "\n  in: " << source;
+      return {};
+    }
+    tokens_ = std::move(result.stream());
+    return tokens_.entries();
+  }
+
+  // Parses all of `source` with `step`; null on error (see error()).
+  template <class Step>
+  auto parse(std::string_view source, Step step) {
+    TokenSlice tokens = lex(source);
+    return parse_whole(tokens, state_, step);
+  }
+
+  // "line:col: message" of the parse error, or "" if there is none.
+  [[nodiscard]] auto error() const -> std::string {
+    if (!state_.failed()) return "";
+    const Error& error = state_.error();
+    return sources_.describe(error.span()) + ": " + error.message();
+  }
+
+  [[nodiscard]] auto tokens() const -> TokenSlice { return tokens_.entries(); }
+  auto arena() -> Arena& { return arena_; }
+  auto sources() -> SourceMap& { return sources_; }
+  auto state() -> ParseState& { return state_; }
+
+ private:
+  Arena arena_;
+  SourceMap sources_;
+  ParseState state_;
+  std::string source_;
+  TokenStream tokens_;
+};
+
+// Whether `printed` is `lexed` token for token: kinds, texts, spacing,
+// delimiters, spans and group structure.
+inline auto same_tokens(TokenSlice lexed, TokenSlice printed)
+    -> ::testing::AssertionResult {
+  size_t n = std::min(lexed.size(), printed.size());
+  for (size_t i = 0; i < n; ++i) {
+    const Token& a = lexed[i];
+    const Token& b = printed[i];
+    if (!a.same_as(b) || a.inner_size() != b.inner_size()) {
+      return ::testing::AssertionFailure()
+             << "token " << i << " differs: expected `"
+             << to_string(lexed.subspan(i, 1 + a.inner_size()))
+             << "`, printed `" << to_string(printed.subspan(i, 1 + b.inner_size()))
+             << "`\n  expected: " << to_string(lexed)
+             << "\n  printed:  " << to_string(printed);
+    }
+  }
+  if (lexed.size() != printed.size()) {
+    return ::testing::AssertionFailure()
+           << "printed " << printed.size() << " tokens, expected "
+           << lexed.size() << "\n  expected: " << to_string(lexed)
+           << "\n  printed:  " << to_string(printed);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Parses `source` with `step` and checks that printing the tree gives back
+// exactly the lexed tokens.
+template <class Step>
+auto round_trips(std::string_view source, Step step,
+                 ParseOptions options = {}) -> ::testing::AssertionResult {
+  SyntaxFixture fixture(options);
+  auto node = fixture.parse(source, step);
+  if (!node) {
+    return ::testing::AssertionFailure()
+           << "parse error: " << fixture.error() << "\n  in: " << source;
+  }
+  TokenStream printed;
+  print(*node, printed);
+  return same_tokens(fixture.tokens(), printed.entries());
+}
+
+// The dump of the tree `step` makes of `source`, or "error: line:col: msg".
+template <class Step>
+auto parse_dump(std::string_view source, Step step, ParseOptions options = {})
+    -> std::string {
+  SyntaxFixture fixture(options);
+  auto node = fixture.parse(source, step);
+  if (!node) return "error: " + fixture.error();
+  return dump(*node);
+}
+
+}  // namespace syntax::testing
