@@ -1,0 +1,121 @@
+/* The token bridge between the proc-macro layer (Rust) and the engine (C++).
+ *
+ * Token trees cross as one flat array of fixed-size entries in source order:
+ * a group is an Open entry, the entries of its stream, and a Close entry.
+ * The input of a call is the attribute's arguments followed by the annotated
+ * item in one array, so every input entry has one index across both.
+ *
+ * Spans cross as 32-bit handles into a table that the Rust side keeps:
+ * 0 is the call site, 1 the mixed site, 2 and up the spans of input tokens,
+ * and a handle with the high bit set means "mixed-site hygiene, located at
+ * the span of the handle without that bit".
+ *
+ * An output entry may name an input tree instead of describing a token
+ * (VELKAN_KIND_REUSE): the Rust side then hands back the compiler's own token
+ * or whole group, which is far cheaper than building one and keeps literals
+ * exactly as written.
+ *
+ * Ownership: the input belongs to the caller for the length of the call.
+ * Everything a call returns belongs to the engine until velkan_output_free.
+ * No C++ exception leaves these functions. */
+#ifndef VELKAN_BRIDGE_ABI_H
+#define VELKAN_BRIDGE_ABI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Raised whenever the meaning or layout of anything below changes. */
+#define VELKAN_ABI_VERSION 1u
+
+enum {
+  VELKAN_KIND_IDENT = 1,
+  VELKAN_KIND_PUNCT = 2,
+  VELKAN_KIND_LITERAL = 3,
+  VELKAN_KIND_OPEN = 4,
+  VELKAN_KIND_CLOSE = 5,
+  VELKAN_KIND_REUSE = 6 /* output only */
+};
+
+enum {
+  VELKAN_DELIMITER_PARENTHESIS = 0,
+  VELKAN_DELIMITER_BRACE = 1,
+  VELKAN_DELIMITER_BRACKET = 2,
+  VELKAN_DELIMITER_NONE = 3 /* invisible group from macro_rules! substitution */
+};
+
+enum {
+  VELKAN_FLAG_RAW = 1,  /* identifier written r#name; text is name */
+  VELKAN_FLAG_JOINT = 2 /* punctuation joined to the next character */
+};
+
+#define VELKAN_SPAN_CALL_SITE 0u
+#define VELKAN_SPAN_MIXED_SITE 1u
+#define VELKAN_SPAN_MIXED_SITE_HYGIENE 0x80000000u
+
+typedef struct VelkanToken {
+  /* Ident, Literal: UTF-8 text, not NUL-terminated; null when empty. */
+  const char* text;
+  uint32_t text_len;
+  /* Ident, Punct, Literal: the token's span. Open: the whole group.
+   * Close: the close delimiter. */
+  uint32_t span;
+  /* Open: the open delimiter's span. */
+  uint32_t open_span;
+  /* Open: the number of entries between this one and its Close. */
+  uint32_t inner_len;
+  /* Reuse: index of the input entry that starts the reused tree. */
+  uint32_t input_index;
+  /* VELKAN_KIND_*. */
+  uint8_t kind;
+  /* Punct: the ASCII character. Open, Close: VELKAN_DELIMITER_*. */
+  uint8_t value;
+  /* VELKAN_FLAG_*. */
+  uint8_t flags;
+  uint8_t reserved; /* zero */
+} VelkanToken;
+
+typedef struct VelkanCall {
+  uint32_t abi_version; /* VELKAN_ABI_VERSION of the caller */
+  const VelkanToken* entries;
+  size_t args_len; /* entries[0, args_len) are the arguments */
+  size_t item_len; /* entries[args_len, args_len + item_len) the item */
+} VelkanCall;
+
+typedef enum VelkanStatus {
+  VELKAN_OK = 0,
+  VELKAN_ERROR_VERSION = 1,  /* caller and engine disagree on the ABI */
+  VELKAN_ERROR_INPUT = 2,    /* the input array is malformed */
+  VELKAN_ERROR_INTERNAL = 3  /* the engine failed (out of memory, a bug) */
+} VelkanStatus;
+
+typedef struct VelkanOutput {
+  /* VELKAN_OK: the result stream (for a user error, the compile-error
+   * tokens). Texts point into engine memory or into the input's texts. */
+  const VelkanToken* entries;
+  size_t len;
+  /* Otherwise: what went wrong, UTF-8, not NUL-terminated. */
+  const char* message;
+  size_t message_len;
+  /* Engine memory of this call; pass the output to velkan_output_free. */
+  void* owner;
+} VelkanOutput;
+
+/* The engine's VELKAN_ABI_VERSION. */
+uint32_t velkan_abi_version(void);
+
+/* Runs the attribute macro on `call`. Always fills `out`, whatever the
+ * status; release it with velkan_output_free. */
+VelkanStatus velkan_expand(const VelkanCall* call, VelkanOutput* out);
+
+/* Releases the memory of `out` and clears it. Accepts a cleared output. */
+void velkan_output_free(VelkanOutput* out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELKAN_BRIDGE_ABI_H */

@@ -1,0 +1,322 @@
+#include "bridge.h"
+
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "lib.h"
+
+static_assert(sizeof(VelkanToken) == sizeof(void*) + 24 &&
+                  alignof(VelkanToken) == alignof(void*),
+              "the entry layout is part of the ABI");
+static_assert(offsetof(VelkanToken, text_len) == sizeof(void*) &&
+                  offsetof(VelkanToken, span) == sizeof(void*) + 4 &&
+                  offsetof(VelkanToken, open_span) == sizeof(void*) + 8 &&
+                  offsetof(VelkanToken, inner_len) == sizeof(void*) + 12 &&
+                  offsetof(VelkanToken, input_index) == sizeof(void*) + 16 &&
+                  offsetof(VelkanToken, kind) == sizeof(void*) + 20 &&
+                  offsetof(VelkanToken, value) == sizeof(void*) + 21 &&
+                  offsetof(VelkanToken, flags) == sizeof(void*) + 22,
+              "the entry layout is part of the ABI");
+
+namespace velkan::bridge {
+
+namespace {
+
+using syntax::Delimiter;
+using syntax::Span;
+using syntax::Spacing;
+using syntax::Token;
+using syntax::TokenKind;
+using syntax::TokenSlice;
+
+auto decode_delimiter(uint8_t value, Delimiter& delimiter) -> bool {
+  switch (value) {
+    case VELKAN_DELIMITER_PARENTHESIS: delimiter = Delimiter::Parenthesis; return true;
+    case VELKAN_DELIMITER_BRACE: delimiter = Delimiter::Brace; return true;
+    case VELKAN_DELIMITER_BRACKET: delimiter = Delimiter::Bracket; return true;
+    case VELKAN_DELIMITER_NONE: delimiter = Delimiter::None; return true;
+    default: return false;
+  }
+}
+
+auto encode_delimiter(Delimiter delimiter) -> uint8_t {
+  switch (delimiter) {
+    case Delimiter::Parenthesis: return VELKAN_DELIMITER_PARENTHESIS;
+    case Delimiter::Brace: return VELKAN_DELIMITER_BRACE;
+    case Delimiter::Bracket: return VELKAN_DELIMITER_BRACKET;
+    case Delimiter::None: return VELKAN_DELIMITER_NONE;
+  }
+  return VELKAN_DELIMITER_NONE;
+}
+
+auto entry_error(size_t index, std::string_view what) -> std::string {
+  std::string message = "input entry ";
+  message += std::to_string(index);
+  message += ": ";
+  message += what;
+  return message;
+}
+
+auto text_of(const VelkanToken& entry) -> std::string_view {
+  return entry.text_len == 0 ? std::string_view()
+                             : std::string_view(entry.text, entry.text_len);
+}
+
+// The memory of one call, handed to the caller as VelkanOutput::owner.
+struct CallMemory {
+  syntax::Arena arena;
+  syntax::TokenStream input;
+  syntax::TokenStream result;
+  std::vector<VelkanToken> encoded;
+  std::string message;
+};
+
+// Hands `memory` to `out`, with its message when `status` is not VELKAN_OK.
+auto finish(VelkanOutput* out, std::unique_ptr<CallMemory> memory,
+            VelkanStatus status) -> VelkanStatus {
+  if (status == VELKAN_OK) {
+    out->entries = memory->encoded.data();
+    out->len = memory->encoded.size();
+  } else {
+    out->message = memory->message.data();
+    out->message_len = memory->message.size();
+  }
+  out->owner = memory.release();
+  return status;
+}
+
+auto fail_static(VelkanOutput* out, std::string_view message,
+                 VelkanStatus status) -> VelkanStatus {
+  *out = {};
+  out->message = message.data();
+  out->message_len = message.size();
+  return status;
+}
+
+}  // namespace
+
+auto decode(const VelkanCall& call, syntax::TokenStream& into) -> std::string {
+  const size_t total = call.args_len + call.item_len;
+  if (total < call.args_len || total >= syntax::kNoOrigin) {
+    return "input too large";
+  }
+  if (total != 0 && call.entries == nullptr) return "no input entries";
+  into.clear();
+  into.reserve(total);
+  // Input indices of the Open entries not closed yet.
+  std::vector<uint32_t> open_groups;
+  for (size_t i = 0; i < total; ++i) {
+    if (i == call.args_len && !open_groups.empty()) {
+      return entry_error(i, "the arguments end inside a group");
+    }
+    const VelkanToken& entry = call.entries[i];
+    const auto index = static_cast<uint32_t>(i);
+    const Span span(entry.span);
+    if ((entry.kind == VELKAN_KIND_IDENT || entry.kind == VELKAN_KIND_LITERAL) &&
+        entry.text_len != 0 && entry.text == nullptr) {
+      return entry_error(i, "text without characters");
+    }
+    Token token;
+    Delimiter delimiter = Delimiter::None;
+    switch (entry.kind) {
+      case VELKAN_KIND_IDENT:
+        if (entry.text_len == 0) return entry_error(i, "empty identifier");
+        token = Token::ident(text_of(entry), span,
+                             (entry.flags & VELKAN_FLAG_RAW) != 0);
+        break;
+      case VELKAN_KIND_PUNCT:
+        if (entry.value == 0 || entry.value >= 0x80) {
+          return entry_error(i, "punctuation is not an ASCII character");
+        }
+        token = Token::punct(static_cast<char>(entry.value),
+                             (entry.flags & VELKAN_FLAG_JOINT) != 0
+                                 ? Spacing::Joint
+                                 : Spacing::Alone,
+                             span);
+        break;
+      case VELKAN_KIND_LITERAL:
+        if (entry.text_len == 0) return entry_error(i, "empty literal");
+        token = Token::literal(text_of(entry), span);
+        break;
+      case VELKAN_KIND_OPEN: {
+        if (!decode_delimiter(entry.value, delimiter)) {
+          return entry_error(i, "unknown delimiter");
+        }
+        token = Token::open(delimiter, span, Span(entry.open_span));
+        token.set_origin(index);
+        into.open_group(token);
+        open_groups.push_back(index);
+        continue;
+      }
+      case VELKAN_KIND_CLOSE: {
+        if (open_groups.empty()) return entry_error(i, "close without open");
+        const uint32_t open = open_groups.back();
+        open_groups.pop_back();
+        const VelkanToken& open_entry = call.entries[open];
+        if (open_entry.value != entry.value) {
+          return entry_error(i, "close delimiter differs from its open");
+        }
+        if (open_entry.inner_len != index - open - 1) {
+          return entry_error(open, "group length differs from its entries");
+        }
+        decode_delimiter(entry.value, delimiter);
+        token = Token::close(delimiter, span);
+        token.set_origin(index);
+        into.close_group(token);
+        continue;
+      }
+      default:
+        return entry_error(i, "unknown kind");
+    }
+    token.set_origin(index);
+    into.push(token);
+  }
+  if (!open_groups.empty()) return entry_error(total, "unclosed group");
+  return {};
+}
+
+auto encode(TokenSlice output, TokenSlice input) -> std::vector<VelkanToken> {
+  const size_t n = output.size();
+  // unchanged_run[i]: how many entries from i on are unchanged input entries
+  // at consecutive origins. A group of size s is reusable whole when the run
+  // at its Open is at least s. Computed back to front in one pass.
+  std::vector<uint32_t> unchanged_run(n + 1, 0);
+  for (size_t i = n; i-- > 0;) {
+    const Token& token = output[i];
+    const uint32_t origin = token.origin();
+    if (origin < input.size() && token.same_as(input[origin])) {
+      const bool next_follows =
+          i + 1 < n && output[i + 1].origin() == origin + 1;
+      unchanged_run[i] = 1 + (next_follows ? unchanged_run[i + 1] : 0);
+    }
+  }
+
+  std::vector<VelkanToken> encoded;
+  encoded.reserve(n);
+  size_t i = 0;
+  while (i < n) {
+    const Token& token = output[i];
+    VelkanToken entry{};
+    entry.span = token.span().handle();
+    switch (token.kind()) {
+      case TokenKind::Open: {
+        const size_t size = size_t{token.inner_size()} + 2;
+        if (unchanged_run[i] >= size &&
+            input[token.origin()].inner_size() == token.inner_size()) {
+          entry = {};
+          entry.kind = VELKAN_KIND_REUSE;
+          entry.input_index = token.origin();
+          encoded.push_back(entry);
+          i += size;
+          continue;
+        }
+        entry.kind = VELKAN_KIND_OPEN;
+        entry.value = encode_delimiter(token.delimiter());
+        entry.open_span = token.open_span().handle();
+        entry.inner_len = token.inner_size();
+        break;
+      }
+      case TokenKind::Close:
+        entry.kind = VELKAN_KIND_CLOSE;
+        entry.value = encode_delimiter(token.delimiter());
+        break;
+      case TokenKind::Ident:
+      case TokenKind::Punct:
+      case TokenKind::Literal:
+        if (unchanged_run[i] >= 1) {
+          entry = {};
+          entry.kind = VELKAN_KIND_REUSE;
+          entry.input_index = token.origin();
+        } else if (token.kind() == TokenKind::Punct) {
+          entry.kind = VELKAN_KIND_PUNCT;
+          entry.value = static_cast<uint8_t>(token.ch());
+          entry.flags = token.spacing() == Spacing::Joint ? VELKAN_FLAG_JOINT : 0;
+        } else {
+          entry.kind = token.kind() == TokenKind::Ident ? VELKAN_KIND_IDENT
+                                                        : VELKAN_KIND_LITERAL;
+          entry.text = token.text().empty() ? nullptr : token.text().data();
+          entry.text_len = static_cast<uint32_t>(token.text().size());
+          entry.flags = token.is_raw() ? VELKAN_FLAG_RAW : 0;
+        }
+        break;
+      case TokenKind::Absent:
+        // Not a token tree: nothing to hand back.
+        ++i;
+        continue;
+    }
+    encoded.push_back(entry);
+    ++i;
+  }
+  return encoded;
+}
+
+auto run_call(const VelkanCall* call, VelkanOutput* out, Transform transform,
+              const void* context) noexcept -> VelkanStatus {
+  if (out == nullptr) return VELKAN_ERROR_INPUT;
+  *out = {};
+  if (call == nullptr) return fail_static(out, "no call", VELKAN_ERROR_INPUT);
+  if (call->abi_version != VELKAN_ABI_VERSION) {
+    return fail_static(out,
+                       "the proc-macro layer and the engine were built from "
+                       "different versions of the token bridge",
+                       VELKAN_ERROR_VERSION);
+  }
+  try {
+    auto memory = std::make_unique<CallMemory>();
+    memory->message = decode(*call, memory->input);
+    if (!memory->message.empty()) {
+      return finish(out, std::move(memory), VELKAN_ERROR_INPUT);
+    }
+    const TokenSlice all = memory->input.entries();
+    memory->result = transform(context, all.first(call->args_len),
+                               all.subspan(call->args_len), memory->arena);
+    if (!memory->result.balanced()) {
+      memory->message = "the engine returned an unbalanced stream";
+      return finish(out, std::move(memory), VELKAN_ERROR_INTERNAL);
+    }
+    memory->encoded = encode(memory->result.entries(), all);
+    return finish(out, std::move(memory), VELKAN_OK);
+  } catch (const std::bad_alloc&) {
+    return fail_static(out, "out of memory", VELKAN_ERROR_INTERNAL);
+  } catch (const std::exception& exception) {
+    // Keep the message if there is memory left for it.
+    try {
+      auto memory = std::make_unique<CallMemory>();
+      memory->message = exception.what();
+      return finish(out, std::move(memory), VELKAN_ERROR_INTERNAL);
+    } catch (...) {
+      return fail_static(out, "exception", VELKAN_ERROR_INTERNAL);
+    }
+  } catch (...) {
+    return fail_static(out, "unknown exception", VELKAN_ERROR_INTERNAL);
+  }
+}
+
+}  // namespace velkan::bridge
+
+namespace {
+
+auto expand(const void* /*context*/, syntax::TokenSlice args,
+            syntax::TokenSlice item, syntax::Arena& arena)
+    -> syntax::TokenStream {
+  return velkan::velkan(args, item, arena);
+}
+
+}  // namespace
+
+extern "C" auto velkan_abi_version() -> uint32_t { return VELKAN_ABI_VERSION; }
+
+extern "C" auto velkan_expand(const VelkanCall* call, VelkanOutput* out)
+    -> VelkanStatus {
+  return velkan::bridge::run_call(call, out, expand, nullptr);
+}
+
+extern "C" void velkan_output_free(VelkanOutput* out) {
+  if (out == nullptr) return;
+  delete static_cast<velkan::bridge::CallMemory*>(out->owner);
+  *out = {};
+}

@@ -1,0 +1,454 @@
+//! The proc-macro side of the token bridge (bridge/abi.h): flattens the
+//! compiler's token streams into the engine's flat input, calls the engine,
+//! and rebuilds the compiler's token stream from the engine's output.
+//!
+//! Both directions walk token trees with explicit stacks, never by
+//! recursion, so deeply nested input cannot overflow the stack.
+
+use std::ffi::c_void;
+use std::os::raw::{c_char, c_int};
+use std::panic::{self, AssertUnwindSafe};
+
+use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+
+/// The C declarations of bridge/abi.h.
+pub(crate) mod abi {
+    use super::{c_char, c_int, c_void};
+
+    pub const VERSION: u32 = 1;
+
+    pub const KIND_IDENT: u8 = 1;
+    pub const KIND_PUNCT: u8 = 2;
+    pub const KIND_LITERAL: u8 = 3;
+    pub const KIND_OPEN: u8 = 4;
+    pub const KIND_CLOSE: u8 = 5;
+    pub const KIND_REUSE: u8 = 6;
+
+    pub const DELIMITER_PARENTHESIS: u8 = 0;
+    pub const DELIMITER_BRACE: u8 = 1;
+    pub const DELIMITER_BRACKET: u8 = 2;
+    pub const DELIMITER_NONE: u8 = 3;
+
+    pub const FLAG_RAW: u8 = 1;
+    pub const FLAG_JOINT: u8 = 2;
+
+    pub const SPAN_CALL_SITE: u32 = 0;
+    pub const SPAN_MIXED_SITE: u32 = 1;
+    pub const SPAN_FIRST_INPUT: u32 = 2;
+    pub const SPAN_MIXED_SITE_HYGIENE: u32 = 0x8000_0000;
+
+    pub const STATUS_OK: c_int = 0;
+
+    #[repr(C)]
+    #[derive(Clone, Copy)]
+    pub struct Token {
+        pub text: *const c_char,
+        pub text_len: u32,
+        pub span: u32,
+        pub open_span: u32,
+        pub inner_len: u32,
+        pub input_index: u32,
+        pub kind: u8,
+        pub value: u8,
+        pub flags: u8,
+        pub reserved: u8,
+    }
+
+    impl Token {
+        pub const EMPTY: Token = Token {
+            text: std::ptr::null(),
+            text_len: 0,
+            span: 0,
+            open_span: 0,
+            inner_len: 0,
+            input_index: 0,
+            kind: 0,
+            value: 0,
+            flags: 0,
+            reserved: 0,
+        };
+    }
+
+    #[repr(C)]
+    pub struct Call {
+        pub abi_version: u32,
+        pub entries: *const Token,
+        pub args_len: usize,
+        pub item_len: usize,
+    }
+
+    #[repr(C)]
+    pub struct Output {
+        pub entries: *const Token,
+        pub len: usize,
+        pub message: *const c_char,
+        pub message_len: usize,
+        pub owner: *mut c_void,
+    }
+
+    extern "C" {
+        pub fn velkan_abi_version() -> u32;
+        pub fn velkan_expand(call: *const Call, out: *mut Output) -> c_int;
+        pub fn velkan_output_free(out: *mut Output);
+    }
+}
+
+/// A signature-compatible engine entry such as `abi::velkan_expand`.
+pub(crate) type EngineEntry<'f> = &'f dyn Fn(*const abi::Call, *mut abi::Output) -> c_int;
+
+/// The macro: runs the engine on the attribute's arguments and the item.
+/// A failure of the bridge or the engine (never a user error: those are
+/// compile-error tokens in the engine's output) becomes a compile error
+/// at the call site; no panic leaves this function.
+pub(crate) fn expand(args: TokenStream, item: TokenStream) -> TokenStream {
+    // SAFETY: velkan_expand reads only `call` and the input it points to, and
+    // fills `out`.
+    let engine: EngineEntry<'_> = &|call, out| unsafe { abi::velkan_expand(call, out) };
+    run(args, item, engine).unwrap_or_else(|message| internal_error(&message))
+}
+
+/// Flatten, call, rebuild, with any panic turned into an error message.
+pub(crate) fn run(args: TokenStream, item: TokenStream, engine: EngineEntry<'_>) -> Result<TokenStream, String> {
+    panic::catch_unwind(AssertUnwindSafe(|| {
+        let input = Input::flatten(args, item)?;
+        let output = input.call(engine)?;
+        output.rebuild()
+    }))
+    .unwrap_or_else(|payload| {
+        let message = payload
+            .downcast_ref::<&str>()
+            .map(|s| s.to_string())
+            .or_else(|| payload.downcast_ref::<String>().cloned())
+            .unwrap_or_else(|| "panic".to_string());
+        Err(message)
+    })
+}
+
+/// `::core::compile_error! { "velkan: internal error: <message>" }` at the
+/// call site.
+pub(crate) fn internal_error(message: &str) -> TokenStream {
+    let text = format!("velkan: internal error: {message}");
+    let punct = |ch, spacing| TokenTree::Punct(Punct::new(ch, spacing));
+    let ident = |name| TokenTree::Ident(Ident::new(name, Span::call_site()));
+    let message = TokenTree::Literal(Literal::string(&text));
+    [
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        ident("core"),
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        ident("compile_error"),
+        punct('!', Spacing::Alone),
+        TokenTree::Group(Group::new(Delimiter::Brace, TokenStream::from(message))),
+    ]
+    .into_iter()
+    .collect()
+}
+
+/// The flat input of one call, with what the rebuild needs of it: the span
+/// behind every handle and the compiler's tree behind every entry.
+pub(crate) struct Input {
+    entries: Vec<abi::Token>,
+    args_len: usize,
+    /// The text of every identifier and literal, in entry order.
+    text: String,
+    /// `spans[h - SPAN_FIRST_INPUT]` is the span of handle h.
+    spans: Vec<Span>,
+    /// Per entry, the tree it starts (none for a Close entry).
+    trees: Vec<Option<TokenTree>>,
+}
+
+/// A group being flattened: the rest of its enclosing stream, its Open
+/// entry, and its close delimiter's span handle.
+struct OpenGroup {
+    parent: token_stream::IntoIter,
+    open: usize,
+    close_span: u32,
+}
+
+impl Input {
+    /// `args` then `item`, numbered as one sequence.
+    pub(crate) fn flatten(args: TokenStream, item: TokenStream) -> Result<Input, String> {
+        let mut input = Input { entries: Vec::new(), args_len: 0, text: String::new(), spans: Vec::new(), trees: Vec::new() };
+        input.push_stream(args);
+        input.args_len = input.entries.len();
+        input.push_stream(item);
+        if input.spans.len() >= (abi::SPAN_MIXED_SITE_HYGIENE - abi::SPAN_FIRST_INPUT) as usize {
+            return Err("input too large".to_string());
+        }
+        input.point_at_text();
+        Ok(input)
+    }
+
+    fn push_stream(&mut self, stream: TokenStream) {
+        let mut groups: Vec<OpenGroup> = Vec::new();
+        let mut current = stream.into_iter();
+        loop {
+            let tree = match current.next() {
+                Some(tree) => tree,
+                None => match groups.pop() {
+                    Some(group) => {
+                        let delimiter = self.entries[group.open].value;
+                        self.entries[group.open].inner_len = (self.entries.len() - group.open - 1) as u32;
+                        self.push(abi::Token { kind: abi::KIND_CLOSE, value: delimiter, span: group.close_span, ..abi::Token::EMPTY }, None);
+                        current = group.parent;
+                        continue;
+                    }
+                    None => break,
+                },
+            };
+            match &tree {
+                TokenTree::Group(group) => {
+                    let open = self.entries.len();
+                    let entry = abi::Token {
+                        kind: abi::KIND_OPEN,
+                        value: encode_delimiter(group.delimiter()),
+                        span: self.span(group.span()),
+                        open_span: self.span(group.span_open()),
+                        ..abi::Token::EMPTY
+                    };
+                    let close_span = self.span(group.span_close());
+                    let inner = group.stream().into_iter();
+                    self.push(entry, Some(tree));
+                    groups.push(OpenGroup { parent: std::mem::replace(&mut current, inner), open, close_span });
+                }
+                TokenTree::Ident(ident) => {
+                    let text = ident.to_string();
+                    let (text, flags) = match text.strip_prefix("r#") {
+                        Some(name) => (name, abi::FLAG_RAW),
+                        None => (text.as_str(), 0),
+                    };
+                    self.text.push_str(text);
+                    let entry = abi::Token { kind: abi::KIND_IDENT, text_len: text.len() as u32, flags, span: self.span(ident.span()), ..abi::Token::EMPTY };
+                    self.push(entry, Some(tree));
+                }
+                TokenTree::Punct(punct) => {
+                    let flags = if punct.spacing() == Spacing::Joint { abi::FLAG_JOINT } else { 0 };
+                    // Punctuation characters are ASCII.
+                    let entry = abi::Token { kind: abi::KIND_PUNCT, value: punct.as_char() as u8, flags, span: self.span(punct.span()), ..abi::Token::EMPTY };
+                    self.push(entry, Some(tree));
+                }
+                TokenTree::Literal(literal) => {
+                    let text = literal.to_string();
+                    self.text.push_str(&text);
+                    let entry = abi::Token { kind: abi::KIND_LITERAL, text_len: text.len() as u32, span: self.span(literal.span()), ..abi::Token::EMPTY };
+                    self.push(entry, Some(tree));
+                }
+            }
+        }
+    }
+
+    fn push(&mut self, entry: abi::Token, tree: Option<TokenTree>) {
+        self.entries.push(entry);
+        self.trees.push(tree);
+    }
+
+    fn span(&mut self, span: Span) -> u32 {
+        self.spans.push(span);
+        (self.spans.len() - 1) as u32 + abi::SPAN_FIRST_INPUT
+    }
+
+    /// Texts were appended in entry order, so one running offset points
+    /// every identifier and literal at its text once `text` no longer grows.
+    fn point_at_text(&mut self) {
+        let base = self.text.as_ptr() as *const c_char;
+        let mut offset = 0;
+        for entry in &mut self.entries {
+            if entry.text_len != 0 {
+                entry.text = base.wrapping_add(offset);
+                offset += entry.text_len as usize;
+            }
+        }
+    }
+
+    /// Calls `engine` on this input. The output borrows the input: its texts
+    /// may point into it, and its reuse records name its trees.
+    pub(crate) fn call(&self, engine: EngineEntry<'_>) -> Result<Output<'_>, String> {
+        // SAFETY: a plain query of the engine's constant.
+        let engine_version = unsafe { abi::velkan_abi_version() };
+        if engine_version != abi::VERSION {
+            return Err(format!("token bridge version {} does not match the engine's {engine_version}", abi::VERSION));
+        }
+        let call = abi::Call {
+            abi_version: abi::VERSION,
+            entries: self.entries.as_ptr(),
+            args_len: self.args_len,
+            item_len: self.entries.len() - self.args_len,
+        };
+        let mut output = Output {
+            raw: abi::Output { entries: std::ptr::null(), len: 0, message: std::ptr::null(), message_len: 0, owner: std::ptr::null_mut() },
+            input: self,
+        };
+        let status = engine(&call, &mut output.raw);
+        if status != abi::STATUS_OK {
+            // SAFETY: on failure the engine leaves a message in `raw`, alive
+            // until `output` is dropped.
+            let message = unsafe { raw_text(output.raw.message, output.raw.message_len) };
+            return Err(format!("engine status {status}: {}", String::from_utf8_lossy(message)));
+        }
+        Ok(output)
+    }
+
+    /// The span behind `handle`.
+    fn span_of(&self, handle: u32) -> Result<Span, String> {
+        let location = match handle & !abi::SPAN_MIXED_SITE_HYGIENE {
+            abi::SPAN_CALL_SITE => Span::call_site(),
+            abi::SPAN_MIXED_SITE => Span::mixed_site(),
+            h => *self.spans.get((h - abi::SPAN_FIRST_INPUT) as usize).ok_or_else(|| format!("unknown span handle {h}"))?,
+        };
+        Ok(if handle & abi::SPAN_MIXED_SITE_HYGIENE != 0 { Span::mixed_site().located_at(location) } else { location })
+    }
+}
+
+/// The engine's result for one call; its memory is freed on drop.
+pub(crate) struct Output<'a> {
+    raw: abi::Output,
+    input: &'a Input,
+}
+
+impl Drop for Output<'_> {
+    fn drop(&mut self) {
+        // SAFETY: `raw` was filled by the engine and is released once.
+        unsafe { abi::velkan_output_free(&mut self.raw) }
+    }
+}
+
+impl Output<'_> {
+    pub(crate) fn entries(&self) -> &[abi::Token] {
+        if self.raw.len == 0 {
+            return &[];
+        }
+        // SAFETY: the engine hands back `len` entries, alive until drop.
+        unsafe { std::slice::from_raw_parts(self.raw.entries, self.raw.len) }
+    }
+
+    /// The compiler's token stream for the output: reused input trees where
+    /// the engine names them, new tokens elsewhere.
+    pub(crate) fn rebuild(&self) -> Result<TokenStream, String> {
+        // Groups being rebuilt: the trees of the enclosing stream so far, and
+        // the group's delimiter and span. Trees are collected into vectors
+        // and turned into streams at once, which is cheaper than extending a
+        // stream one tree at a time.
+        let mut groups: Vec<(Vec<TokenTree>, Delimiter, Span)> = Vec::new();
+        let mut trees: Vec<TokenTree> = Vec::new();
+        for (i, entry) in self.entries().iter().enumerate() {
+            let at = |what: &str| format!("output entry {i}: {what}");
+            match entry.kind {
+                abi::KIND_IDENT => {
+                    let text = self.text(entry).map_err(|e| at(&e))?;
+                    let span = self.input.span_of(entry.span)?;
+                    let ident = if entry.flags & abi::FLAG_RAW != 0 { Ident::new_raw(text, span) } else { Ident::new(text, span) };
+                    trees.push(TokenTree::Ident(ident));
+                }
+                abi::KIND_PUNCT => {
+                    let ch = entry.value as char;
+                    if !"=<>!~+-*/%^&|@.,;:#$?'".contains(ch) {
+                        return Err(at(&format!("{ch:?} is not punctuation")));
+                    }
+                    let spacing = if entry.flags & abi::FLAG_JOINT != 0 { Spacing::Joint } else { Spacing::Alone };
+                    let mut punct = Punct::new(ch, spacing);
+                    punct.set_span(self.input.span_of(entry.span)?);
+                    trees.push(TokenTree::Punct(punct));
+                }
+                abi::KIND_LITERAL => {
+                    let text = self.text(entry).map_err(|e| at(&e))?;
+                    let mut literal: Literal = text.parse().map_err(|_| at(&format!("`{text}` is not a literal")))?;
+                    literal.set_span(self.input.span_of(entry.span)?);
+                    trees.push(TokenTree::Literal(literal));
+                }
+                abi::KIND_OPEN => {
+                    let delimiter = decode_delimiter(entry.value).ok_or_else(|| at("unknown delimiter"))?;
+                    let span = self.input.span_of(entry.span)?;
+                    groups.push((std::mem::take(&mut trees), delimiter, span));
+                }
+                abi::KIND_CLOSE => {
+                    let (parent, delimiter, span) = groups.pop().ok_or_else(|| at("close without open"))?;
+                    let inner = std::mem::replace(&mut trees, parent);
+                    let mut group = Group::new(delimiter, inner.into_iter().collect());
+                    // Stable proc_macro sets a group's span as a whole: the
+                    // open and close delimiters take it too.
+                    group.set_span(span);
+                    trees.push(TokenTree::Group(group));
+                }
+                abi::KIND_REUSE => {
+                    let tree = self.input.trees.get(entry.input_index as usize).and_then(Clone::clone);
+                    trees.push(tree.ok_or_else(|| at("reuses no input tree"))?);
+                }
+                _ => return Err(at("unknown kind")),
+            }
+        }
+        if !groups.is_empty() {
+            return Err("output ends inside a group".to_string());
+        }
+        Ok(trees.into_iter().collect())
+    }
+
+    fn text(&self, entry: &abi::Token) -> Result<&str, String> {
+        // SAFETY: output texts live in engine memory (alive until drop) or
+        // in the input's text (borrowed for as long as `self`).
+        let bytes = unsafe { raw_text(entry.text, entry.text_len as usize) };
+        std::str::from_utf8(bytes).map_err(|_| "text is not UTF-8".to_string())
+    }
+}
+
+/// # Safety
+/// `text` must point at `len` readable bytes, or `len` must be 0.
+unsafe fn raw_text<'a>(text: *const c_char, len: usize) -> &'a [u8] {
+    if len == 0 || text.is_null() {
+        return &[];
+    }
+    std::slice::from_raw_parts(text as *const u8, len)
+}
+
+fn encode_delimiter(delimiter: Delimiter) -> u8 {
+    match delimiter {
+        Delimiter::Parenthesis => abi::DELIMITER_PARENTHESIS,
+        Delimiter::Brace => abi::DELIMITER_BRACE,
+        Delimiter::Bracket => abi::DELIMITER_BRACKET,
+        Delimiter::None => abi::DELIMITER_NONE,
+    }
+}
+
+fn decode_delimiter(value: u8) -> Option<Delimiter> {
+    match value {
+        abi::DELIMITER_PARENTHESIS => Some(Delimiter::Parenthesis),
+        abi::DELIMITER_BRACE => Some(Delimiter::Brace),
+        abi::DELIMITER_BRACKET => Some(Delimiter::Bracket),
+        abi::DELIMITER_NONE => Some(Delimiter::None),
+        _ => None,
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::abi;
+    use std::mem::{align_of, offset_of, size_of};
+
+    /// The entry layout must match bridge/abi.h (whose static_asserts pin
+    /// the same offsets on the C++ side).
+    #[test]
+    fn token_entry_layout_matches_the_c_header() {
+        let word = size_of::<usize>();
+        assert_eq!(size_of::<abi::Token>(), word + 24);
+        assert_eq!(align_of::<abi::Token>(), align_of::<usize>());
+        let offsets = [
+            (offset_of!(abi::Token, text), 0),
+            (offset_of!(abi::Token, text_len), word),
+            (offset_of!(abi::Token, span), word + 4),
+            (offset_of!(abi::Token, open_span), word + 8),
+            (offset_of!(abi::Token, inner_len), word + 12),
+            (offset_of!(abi::Token, input_index), word + 16),
+            (offset_of!(abi::Token, kind), word + 20),
+            (offset_of!(abi::Token, value), word + 21),
+            (offset_of!(abi::Token, flags), word + 22),
+            (offset_of!(abi::Token, reserved), word + 23),
+        ];
+        for (i, (actual, expected)) in offsets.into_iter().enumerate() {
+            assert_eq!(actual, expected, "field {i}");
+        }
+        assert_eq!(size_of::<abi::Call>(), 4 * word);
+        assert_eq!(offset_of!(abi::Call, entries), word);
+        assert_eq!(size_of::<abi::Output>(), 5 * word);
+        assert_eq!(offset_of!(abi::Output, owner), 4 * word);
+    }
+}
