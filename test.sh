@@ -74,8 +74,9 @@ suite_sanitize() {
 # rustc must compile, the compile-fail fixtures; then the example runs.
 suite_cargo() {
   require_cargo
+  # --no-fail-fast: one failing test crate must not hide the others' results.
   step "cargo test --workspace"
-  cargo test --workspace
+  cargo test --workspace --no-fail-fast
   step "cargo run --example showcase"
   cargo run --quiet --example showcase
 }
