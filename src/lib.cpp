@@ -1,9 +1,65 @@
 #include "lib.h"
 
+#include <string>
+
+#include "args.h"
+
 namespace velkan {
 
-auto velkan(syntax::TokenSlice /*args*/, syntax::TokenSlice item,
-            syntax::Arena& /*arena*/) -> syntax::TokenStream {
+namespace {
+
+// The string literal "text", escaped as the compiler writes it.
+auto string_literal(std::string_view text, syntax::Arena& arena)
+    -> std::string_view {
+  std::string literal = "\"";
+  for (char ch : text) {
+    switch (ch) {
+      case '"': literal += "\\\""; break;
+      case '\\': literal += "\\\\"; break;
+      case '\n': literal += "\\n"; break;
+      case '\r': literal += "\\r"; break;
+      case '\t': literal += "\\t"; break;
+      default: literal += ch; break;
+    }
+  }
+  literal += '"';
+  return arena.store(literal);
+}
+
+// `::core::compile_error! { "message" }` for each message of the error: the
+// path and `!` at the start of the message's span, the literal and the
+// braces at its end.
+auto compile_error(const syntax::Error& error, syntax::Arena& arena)
+    -> syntax::TokenStream {
+  using syntax::Spacing;
+  using syntax::Token;
+  syntax::TokenStream out;
+  for (const syntax::ErrorMessage& message : error.messages()) {
+    syntax::Span start = message.start;
+    syntax::Span end = message.end;
+    out.push(Token::punct(':', Spacing::Joint, start));
+    out.push(Token::punct(':', Spacing::Alone, start));
+    out.push(Token::ident("core", start));
+    out.push(Token::punct(':', Spacing::Joint, start));
+    out.push(Token::punct(':', Spacing::Alone, start));
+    out.push(Token::ident("compile_error", start));
+    out.push(Token::punct('!', Spacing::Alone, start));
+    out.open_group(syntax::Delimiter::Brace, end, end);
+    out.push(Token::literal(string_literal(message.text, arena), end));
+    out.close_group(end);
+  }
+  return out;
+}
+
+}  // namespace
+
+auto velkan(syntax::TokenSlice args, syntax::TokenSlice item,
+            syntax::Arena& arena) -> syntax::TokenStream {
+  syntax::ParseState state(arena);
+  std::optional<Args> parsed_args = parse_args(args, state);
+  if (!parsed_args) return compile_error(state.error(), arena);
+
+  // The item comes back as it was written.
   syntax::TokenStream out;
   out.append(item);
   return out;

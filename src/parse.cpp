@@ -1,0 +1,41 @@
+#include "parse.h"
+
+#include "syntax/parse.h"
+
+namespace velkan {
+
+auto parse_item(syntax::ParseStream& in) -> std::optional<Item> {
+  syntax::Attrs attrs;
+  if (!syntax::parse_outer_attrs(in, attrs)) return std::nullopt;
+
+  // `unsafe` may start either kind of item, so the decision looks one token
+  // further; the item itself is parsed from before `unsafe`.
+  syntax::Lookahead first(in);
+  syntax::ParseStream after_unsafe = in;
+  std::optional<syntax::Lookahead> second;
+  if (first.peek_keyword("unsafe")) {
+    after_unsafe.take();
+    second.emplace(after_unsafe);
+  }
+  syntax::Lookahead& lookahead = second ? *second : first;
+
+  if (lookahead.peek_keyword("pub") || lookahead.peek_keyword("trait")) {
+    syntax::ItemTrait* trait = syntax::parse_item_trait(in, std::move(attrs));
+    if (trait == nullptr) return std::nullopt;
+    return Item::trait_def(trait);
+  }
+  if (lookahead.peek_keyword("impl")) {
+    syntax::ItemImpl* impl = syntax::parse_item_impl(in, std::move(attrs));
+    if (impl == nullptr) return std::nullopt;
+    if (impl->trait_path == nullptr) {
+      in.state().fail(syntax::Error::at(syntax::Span::call_site(),
+                                        "expected a trait impl"));
+      return std::nullopt;
+    }
+    return Item::trait_impl(impl);
+  }
+  lookahead.fail();
+  return std::nullopt;
+}
+
+}  // namespace velkan
