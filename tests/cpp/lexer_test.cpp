@@ -1,7 +1,7 @@
 // The lexer against the compiler: token kinds, texts, spacing and spans.
 //
 // tests/lexer/conformance.tokens is what rustc 1.95 handed a proc macro that
-// dumped its input for tests/lexer/conformance.rs (see tests/lexer/README.md);
+// dumped its input for tests/lexer/conformance.rs (tests/lexer/regenerate.sh);
 // the table tests pin single behaviours and the errors.
 #include "syntax/lexer.h"
 

@@ -152,6 +152,8 @@ class Lexer {
       : src_(source), spans_(spans), arena_(arena),
         record_origins_(record_origins) {}
 
+  // Everything else reads the text as UTF-8: check that first.
+  auto check_utf8() -> std::optional<Error>;
   // Skips a byte order mark, a shebang line and a frontmatter block.
   auto skip_file_header() -> std::optional<Error>;
   auto run() -> LexResult;
@@ -779,10 +781,14 @@ auto Lexer::close_delimiter(Delimiter delimiter, size_t start)
   return std::nullopt;
 }
 
-auto Lexer::run() -> LexResult {
+auto Lexer::check_utf8() -> std::optional<Error> {
   if (size_t bad = invalid_utf8_at(src_); bad != std::string_view::npos) {
     return error_at(bad, bad + 1, "stream did not contain valid UTF-8");
   }
+  return std::nullopt;
+}
+
+auto Lexer::run() -> LexResult {
   // Most tokens are a few bytes long.
   stream_.reserve(src_.size() / 4 + 4);
   while (pos_ < src_.size()) {
@@ -853,12 +859,14 @@ auto lex(std::string_view source, SourceMap& sources, Arena& arena,
   SourceMap::FileId file = sources.add_file(name, source);
   Lexer lexer(source, SpanFactory(sources, file), arena,
               /*record_origins=*/true);
+  if (auto error = lexer.check_utf8()) return std::move(*error);
   if (auto error = lexer.skip_file_header()) return std::move(*error);
   return lexer.run();
 }
 
 auto lex_at(std::string_view source, Span span, Arena& arena) -> LexResult {
   Lexer lexer(source, SpanFactory(span), arena, /*record_origins=*/false);
+  if (auto error = lexer.check_utf8()) return std::move(*error);
   return lexer.run();
 }
 
