@@ -180,6 +180,7 @@ TEST(Lexer, ErrorsAtTheirPosition) {
       {"x = b'é'", "error 1:7 non-ASCII character in byte literal"},
       {"x = \"a\rb\"", "error 1:7 bare CR not allowed in string, use `\\r` instead"},
       {"/// a\rb", "error 1:6 bare CR not allowed in doc-comment"},
+      {"x = r\"a\r\nb\rc\"", "error 2:2 bare CR not allowed in raw string"},
       {"a /* b /* c */", "error 1:3 unterminated block comment"},
       {"a /** b", "error 1:3 unterminated block doc-comment"},
       {"x \\ y", "error 1:3 unknown start of token: \\"},

@@ -541,9 +541,15 @@ auto Lexer::raw_string(size_t start, size_t prefix_len)
   ++pos_;
   while (true) {
     size_t quote = src_.find('"', pos_);
-    size_t cr = src_.find('\r', pos_);
-    if (cr < quote && src_.substr(cr, 2) != "\r\n") {
-      return error_at(cr, cr + 1, "bare CR not allowed in raw string");
+    // Only up to the quote: searching the rest of the text would make a
+    // text of many raw strings quadratic.
+    std::string_view before = src_.substr(pos_, quote - pos_);
+    for (size_t cr = before.find('\r'); cr != std::string_view::npos;
+         cr = before.find('\r', cr + 1)) {
+      if (src_.substr(pos_ + cr, 2) != "\r\n") {
+        return error_at(pos_ + cr, pos_ + cr + 1,
+                        "bare CR not allowed in raw string");
+      }
     }
     if (quote == std::string_view::npos) {
       return error_at(start, src_.size(), "unterminated raw string");
