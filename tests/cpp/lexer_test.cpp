@@ -136,6 +136,10 @@ TEST(Lexer, TokensSpacingAndSpans) {
       {"1. 1..2 1.foo() x.0.1 1e5 1.5e-3f32 0x1Fu8 0b1_0 7.e3 1_f32 2.0_f64",
        "1.@1:1 1@1:4 .~@1:5 .@1:6 2@1:7 1@1:9 .@1:10 foo@1:11 (@1:14 )@1:15 x@1:17 .@1:18 0.1@1:19 1e5@1:23 1.5e-3f32@1:27 0x1Fu8@1:37 0b1_0@1:44 7@1:50 .@1:51 e3@1:52 1_f32@1:55 2.0_f64@1:61"},
       // Raw identifiers and every string form.
+      // Escapes that are valid (a line continuation, `\x` above 0x7F in
+      // byte and C strings).
+      {"\"a\\\n b\" c\"\\xFF\\u{1F600}\" b'\\xFF'",
+       "\"a\\\n b\"@1:1 c\"\\xFF\\u{1F600}\"@2:5 b'\\xFF'@2:22"},
       {"r#fn r#match \"a\\\"b\" r\"c\" r##\"d\"#\"## b\"e\" br#\"f\"# c\"g\" cr\"h\" \"s\"suffix",
        "r#fn@1:1 r#match@1:6 \"a\\\"b\"@1:14 r\"c\"@1:21 r##\"d\"#\"##@1:26 b\"e\"@1:37 br#\"f\"#@1:42 c\"g\"@1:50 cr\"h\"@1:55 \"s\"suffix@1:61"},
       // Doc comments become attributes at the comment's span.
@@ -180,6 +184,12 @@ TEST(Lexer, ErrorsAtTheirPosition) {
       {"x = b'é'", "error 1:7 non-ASCII character in byte literal"},
       {"x = \"a\rb\"", "error 1:7 bare CR not allowed in string, use `\\r` instead"},
       {"/// a\rb", "error 1:6 bare CR not allowed in doc-comment"},
+      {"x = \"\\q\"", "error 1:7 unknown character escape: `q`"},
+      {"x = '\\q'", "error 1:7 unknown character escape: `q`"},
+      {"x = \"\\x4\"", "error 1:6 numeric character escape is too short"},
+      {"x = \"\\xFF\"", "error 1:6 out of range hex escape"},
+      {"x = b\"\\xFF\\u{41}\"", "error 1:11 unicode escape in byte string"},
+      {"x = \"\\u1234\"", "error 1:6 incorrect unicode escape sequence"},
       {"x = r\"a\r\nb\rc\"", "error 2:2 bare CR not allowed in raw string"},
       {"a /* b /* c */", "error 1:3 unterminated block comment"},
       {"a /** b", "error 1:3 unterminated block doc-comment"},

@@ -1,5 +1,6 @@
 #include "syntax/lexer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,6 +76,18 @@ void append_utf8(std::string& out, uint32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+// `before` `name` `after`, appended piece by piece (GCC 12 warns falsely
+// about `"x" + std::string(...)` at -O2).
+auto message(std::string_view before, std::string_view name,
+             std::string_view after) -> std::string {
+  std::string text;
+  text.reserve(before.size() + name.size() + after.size());
+  text += before;
+  text += name;
+  text += after;
+  return text;
 }
 
 void append_hex(std::string& out, uint32_t value) {
@@ -194,6 +207,11 @@ class Lexer {
   auto raw_ident(size_t start) -> std::optional<Error>;
   auto quoted_string(size_t start, std::string_view unterminated)
       -> std::optional<Error>;
+  // Checks the escapes of a literal's content [begin, end): `bytes` for
+  // byte literals (no `\u`), `any_hex` where `\x` may exceed 0x7F (byte
+  // and C strings), `string` where a line may continue after `\`.
+  auto check_escapes(size_t begin, size_t end, bool bytes, bool any_hex,
+                     bool string) -> std::optional<Error>;
   auto raw_string(size_t start, size_t prefix_len) -> std::optional<Error>;
   auto lifetime_or_char(size_t start) -> std::optional<Error>;
   auto single_quoted(size_t start, bool is_byte) -> std::optional<Error>;
@@ -447,7 +465,7 @@ auto Lexer::raw_ident(size_t start) -> std::optional<Error> {
   if (name == "_" || name == "self" || name == "super" || name == "crate" ||
       name == "Self") {
     return error_at(start, pos_,
-                    "`" + std::string(name) + "` cannot be a raw identifier");
+                    message("`", name, "` cannot be a raw identifier"));
   }
   push(Token::ident(name, spans_.make(start, pos_), /*raw=*/true));
   return std::nullopt;
@@ -481,8 +499,8 @@ auto Lexer::ident_or_prefixed(size_t start) -> std::optional<Error> {
   uint32_t next = peek();
   if (next == '#' || next == '"' || next == '\'') {
     return error_at(start, pos_,
-                    "prefix `" + std::string(src_.substr(start, pos_ - start)) +
-                        "` is unknown");
+                    message("prefix `", src_.substr(start, pos_ - start),
+                            "` is unknown"));
   }
   push(Token::ident(src_.substr(start, pos_ - start), spans_.make(start, pos_)));
   return std::nullopt;
@@ -509,9 +527,67 @@ auto Lexer::quoted_string(size_t start, std::string_view unterminated)
     }
     ++pos_;
   }
+  bool bytes = src_[start] == 'b';
+  if (auto error = check_escapes(quote + 1, pos_, bytes,
+                                 bytes || src_[start] == 'c',
+                                 /*string=*/true)) {
+    return error;
+  }
   ++pos_;  // closing quote
   eat_suffix();
   push_literal(start);
+  return std::nullopt;
+}
+
+auto Lexer::check_escapes(size_t begin, size_t end, bool bytes, bool any_hex,
+                          bool string) -> std::optional<Error> {
+  for (size_t i = begin; i < end; ++i) {
+    if (src_[i] != '\\') continue;
+    size_t at = i;
+    char kind = i + 1 < end ? src_[i + 1] : '\0';
+    ++i;
+    switch (kind) {
+      case 'n': case 'r': case 't': case '\\': case '0': case '\'': case '"':
+        continue;
+      case '\n':
+        if (string) continue;
+        break;
+      case '\r':
+        if (string && src_.substr(i, 2) == "\r\n") continue;
+        break;
+      case 'x': {
+        if (i + 2 >= end || !is_hex_digit(static_cast<unsigned char>(src_[i + 1])) ||
+            !is_hex_digit(static_cast<unsigned char>(src_[i + 2]))) {
+          return error_at(at, std::min(i + 3, end),
+                          "numeric character escape is too short");
+        }
+        if (!any_hex && src_[i + 1] > '7') {
+          return error_at(at, i + 3, "out of range hex escape");
+        }
+        i += 2;
+        continue;
+      }
+      case 'u': {
+        if (bytes) return error_at(at, i + 1, "unicode escape in byte string");
+        size_t close = src_.find('}', i);
+        if (i + 1 >= end || src_[i + 1] != '{' || close >= end) {
+          return error_at(at, i + 1, "incorrect unicode escape sequence");
+        }
+        i = close;
+        continue;
+      }
+      default:
+        break;
+    }
+    size_t len = char_len(i);
+    std::string shown;
+    if (kind == '\n' || kind == '\r' || kind == '\t') {
+      append_escaped(shown, static_cast<unsigned char>(kind));
+    } else {
+      shown = src_.substr(i, len);
+    }
+    return error_at(i, i + len, "unknown character escape: `" + shown + "`");
+  }
   return std::nullopt;
 }
 
@@ -623,6 +699,10 @@ auto Lexer::single_quoted(size_t start, bool is_byte) -> std::optional<Error> {
                       "non-ASCII character in byte literal");
     }
   }
+  if (auto error = check_escapes(content_start, pos_ - 1, is_byte, is_byte,
+                                 /*string=*/false)) {
+    return error;
+  }
   eat_suffix();
   push_literal(start);
   return std::nullopt;
@@ -642,7 +722,7 @@ auto Lexer::lifetime_or_char(size_t start) -> std::optional<Error> {
     if (name == "_" || name == "self" || name == "super" || name == "crate" ||
         name == "Self" || name == "static") {
       return error_at(start, pos_,
-                      "`" + std::string(name) + "` cannot be a raw lifetime");
+                      message("`", name, "` cannot be a raw lifetime"));
     }
     Span span = spans_.make(start, pos_);
     joinable_ = false;
@@ -661,8 +741,8 @@ auto Lexer::lifetime_or_char(size_t start) -> std::optional<Error> {
   }
   if (peek() == '#' && !starts_with_number) {
     return error_at(start, pos_,
-                    "prefix `" + std::string(src_.substr(start, pos_ - start)) +
-                        "` is unknown");
+                    message("prefix `", src_.substr(start, pos_ - start),
+                            "` is unknown"));
   }
   if (starts_with_number) {
     return error_at(start, pos_, "lifetimes cannot start with a number");
