@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "syntax/arena.h"
+#include "syntax/compare.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 #include "syntax/print.h"
@@ -59,30 +61,36 @@ class SyntaxFixture {
   TokenStream tokens_;
 };
 
+// The first token tree of `trees`, cut short if the stream is.
+inline auto first_tree(TokenSlice trees) -> TokenSlice {
+  return trees.first(std::min(tree_size(trees), trees.size()));
+}
+
 // Whether `printed` is `lexed` token for token: kinds, texts, spacing,
 // delimiters, spans and group structure.
 inline auto same_tokens(TokenSlice lexed, TokenSlice printed)
     -> ::testing::AssertionResult {
-  size_t n = std::min(lexed.size(), printed.size());
-  for (size_t i = 0; i < n; ++i) {
+  std::optional<size_t> diff = first_difference(lexed, printed);
+  if (!diff) return ::testing::AssertionSuccess();
+  size_t i = *diff;
+  if (i < lexed.size() && i < printed.size()) {
     const Token& a = lexed[i];
     const Token& b = printed[i];
-    if (!a.same_as(b) || a.inner_size() != b.inner_size()) {
-      return ::testing::AssertionFailure()
-             << "token " << i << " differs: expected `"
-             << to_string(lexed.subspan(i, 1 + a.inner_size()))
-             << "`, printed `" << to_string(printed.subspan(i, 1 + b.inner_size()))
-             << "`\n  expected: " << to_string(lexed)
-             << "\n  printed:  " << to_string(printed);
-    }
-  }
-  if (lexed.size() != printed.size()) {
     return ::testing::AssertionFailure()
-           << "printed " << printed.size() << " tokens, expected "
-           << lexed.size() << "\n  expected: " << to_string(lexed)
+           << "token " << i << " differs: expected `"
+           << to_string(first_tree(lexed.subspan(i))) << "`, printed `"
+           << to_string(first_tree(printed.subspan(i)))
+           << "`" << (a.kind() == b.kind() && a.text() == b.text() &&
+                              a.ch() == b.ch()
+                          ? " (same text: spacing or span differs)"
+                          : "")
+           << "\n  expected: " << to_string(lexed)
            << "\n  printed:  " << to_string(printed);
   }
-  return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "printed " << printed.size() << " tokens, expected "
+         << lexed.size() << "\n  expected: " << to_string(lexed)
+         << "\n  printed:  " << to_string(printed);
 }
 
 // Parses `source` with `step` and checks that printing the tree gives back
