@@ -1,36 +1,483 @@
-// Placeholder until this grammar area is written: every entry fails.
-#include "syntax/parse.h"
+// Items: deciding which item starts, files, modules, `use` trees, extern
+// crates and blocks, constants, statics, type aliases and macro items.
+#include "item_parts.h"
+
+#include "syntax/print.h"
 
 namespace syntax {
 
-auto peek_item(const ParseStream& in) -> bool {
-  (void)in;
+namespace items {
+
+auto has_visibility(const Visibility* vis) -> bool {
+  return vis->pub_kw.present() || vis->group_open.present();
+}
+
+auto make_verbatim(const ParseStream& in, const Attrs& attrs,
+                   const Token* start) -> ItemVerbatim* {
+  auto* item = in.make<ItemVerbatim>();
+  TokenStream printed;
+  for (const Attribute* attr : attrs) print(*attr, printed);
+  TokenSlice rest = in.between(start);
+  item->tokens.reserve(printed.size() + rest.size());
+  item->tokens.assign(printed.entries().begin(), printed.entries().end());
+  item->tokens.insert(item->tokens.end(), rest.begin(), rest.end());
+  return item;
+}
+
+auto peek_fn(const ParseStream& in, size_t n) -> bool {
+  if (in.peek_keyword("const", n)) ++n;
+  if (in.peek_keyword("async", n)) ++n;
+  auto qualifier_follows = [&](size_t at) {
+    return in.peek_keyword("fn", at) || in.peek_keyword("unsafe", at) ||
+           in.peek_keyword("safe", at) || in.peek_keyword("extern", at);
+  };
+  if (in.peek_keyword("gen", n) && qualifier_follows(n + 1)) ++n;
+  if (in.peek_keyword("unsafe", n) ||
+      (in.peek_keyword("safe", n) && qualifier_follows(n + 1))) {
+    ++n;
+  }
+  if (in.peek_keyword("extern", n)) {
+    ++n;
+    if (in.peek_literal(n)) ++n;
+  }
+  return in.peek_keyword("fn", n);
+}
+
+}  // namespace items
+
+using namespace items;
+
+namespace {
+
+// A `$vis` fragment: an invisible group holding nothing, `pub`, or `pub`
+// and its parenthesized restriction.
+auto none_group_is_visibility(const ParseStream& in) -> bool {
+  ParseStream fork = in;
+  Token open, close;
+  ParseStream inner = fork.take_group(open, close);
+  if (inner.is_empty()) return true;
+  if (!inner.peek_keyword("pub")) return false;
+  inner.take();
+  if (inner.peek_group(Delimiter::Parenthesis)) inner.take_group(open, close);
+  return inner.is_empty();
+}
+
+// `default` acting as a keyword: before an item that can be a default.
+auto peek_default(const ParseStream& in) -> bool {
+  if (!in.peek_keyword("default")) return false;
+  for (std::string_view word :
+       {"fn", "const", "type", "impl", "unsafe", "async", "extern", "safe"}) {
+    if (in.peek_keyword(word, 1)) return true;
+  }
   return false;
 }
 
-auto parse_item(ParseStream& in, Attrs, ItemContext) -> Item* {
-  in.fail_here("not yet parsed");
+// A name in a `use` tree: an identifier or a path keyword.
+auto peek_use_name_at(const ParseStream& in, size_t n) -> bool {
+  return in.peek_ident(n) || in.peek_keyword("self", n) ||
+         in.peek_keyword("super", n) || in.peek_keyword("crate", n) ||
+         in.peek_keyword("Self", n);
+}
+auto peek_use_name(const ParseStream& in) -> bool {
+  return peek_use_name_at(in, 0);
+}
+
+// `_` or an identifier, as the name of a constant or a rename.
+auto expect_ident_or_underscore(ParseStream& in, Ident& out) -> bool {
+  if (in.peek_keyword("_")) {
+    out.token = in.take();
+    return true;
+  }
+  return in.expect_ident(out);
+}
+
+auto parse_use_tree(ParseStream& in) -> UseTree* {
+  DepthGuard guard(in);
+  if (!guard) return nullptr;
+  if (peek_use_name(in) || in.peek_punct("::")) {
+    Ident ident;
+    if (!in.peek_punct("::")) ident.token = in.take();
+    if (in.peek_punct("::")) {
+      auto* path = in.make<UsePath>();
+      path->ident = ident;
+      path->colon2 = in.eat_punct2("::");
+      path->tree = parse_use_tree(in);
+      return path->tree != nullptr ? path : nullptr;
+    }
+    if (in.peek_keyword("as")) {
+      auto* rename = in.make<UseRename>();
+      rename->ident = ident;
+      rename->as_kw = in.take();
+      if (!expect_ident_or_underscore(in, rename->rename)) return nullptr;
+      return rename;
+    }
+    auto* name = in.make<UseName>();
+    name->ident = ident;
+    return name;
+  }
+  if (in.peek_punct("*")) {
+    auto* glob = in.make<UseGlob>();
+    glob->star = in.take();
+    return glob;
+  }
+  if (in.peek_group(Delimiter::Brace)) {
+    auto* group = in.make<UseGroup>();
+    ParseStream inner = in.take_group(group->brace_open, group->brace_close);
+    while (!inner.is_empty()) {
+      UseTree* tree = parse_use_tree(inner);
+      if (tree == nullptr) return nullptr;
+      Token comma;
+      if (!inner.is_empty() && !inner.expect_punct1(',', comma)) return nullptr;
+      group->items.pairs.push_back({tree, comma});
+    }
+    return group;
+  }
+  in.fail_here("expected one of: identifier, `*`, `{`");
+  return nullptr;
+}
+
+auto parse_use_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+    -> ItemUse* {
+  auto* item = in.make<ItemUse>();
+  item->attrs = std::move(attrs);
+  item->vis = vis;
+  item->use_kw = in.take();
+  item->leading_colon = in.eat_punct2("::");
+  item->tree = parse_use_tree(in);
+  if (item->tree == nullptr || !in.expect_punct1(';', item->semi)) {
+    return nullptr;
+  }
+  return item;
+}
+
+auto parse_mod_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+    -> ItemMod* {
+  auto* item = in.make<ItemMod>();
+  item->attrs = std::move(attrs);
+  item->vis = vis;
+  item->unsafe_kw = in.eat_keyword("unsafe");
+  item->mod_kw = in.take();
+  if (!in.expect_ident(item->ident)) return nullptr;
+  Lookahead lookahead(in);
+  if (lookahead.peek_punct(";")) {
+    item->semi = in.take();
+    return item;
+  }
+  if (lookahead.peek_group(Delimiter::Brace)) {
+    ParseStream inner = in.take_group(item->brace_open, item->brace_close);
+    if (!parse_item_body(inner, item->inner_attrs, item->items,
+                         ItemContext::Module)) {
+      return nullptr;
+    }
+    return item;
+  }
+  lookahead.fail();
+  return nullptr;
+}
+
+auto parse_extern_crate_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+    -> ItemExternCrate* {
+  auto* item = in.make<ItemExternCrate>();
+  item->attrs = std::move(attrs);
+  item->vis = vis;
+  item->extern_kw = in.take();
+  item->crate_kw = in.take();
+  if (in.peek_keyword("self")) {
+    item->ident.token = in.take();
+  } else if (!in.expect_ident(item->ident)) {
+    return nullptr;
+  }
+  if (in.peek_keyword("as")) {
+    item->as_kw = in.take();
+    if (!expect_ident_or_underscore(in, item->rename)) return nullptr;
+  }
+  if (!in.expect_punct1(';', item->semi)) return nullptr;
+  return item;
+}
+
+// `unsafe extern "abi" { ... }`
+auto parse_foreign_mod_rest(ParseStream& in, Attrs attrs) -> ItemForeignMod* {
+  auto* item = in.make<ItemForeignMod>();
+  item->attrs = std::move(attrs);
+  item->unsafe_kw = in.eat_keyword("unsafe");
+  item->abi = in.make<Abi>();
+  item->abi->extern_kw = in.take();
+  if (in.peek_literal()) item->abi->name = in.take();
+  std::optional<ParseStream> inner;
+  if (!in.expect_group(Delimiter::Brace, item->brace_open, item->brace_close,
+                       inner)) {
+    return nullptr;
+  }
+  if (!parse_item_body(*inner, item->inner_attrs, item->items,
+                       ItemContext::Foreign)) {
+    return nullptr;
+  }
+  return item;
+}
+
+auto parse_const_rest(ParseStream& in, Attrs attrs, Visibility* vis,
+                      Token default_kw) -> ItemConst* {
+  auto* item = in.make<ItemConst>();
+  item->attrs = std::move(attrs);
+  item->vis = vis;
+  item->default_kw = default_kw;
+  item->const_kw = in.take();
+  if (!expect_ident_or_underscore(in, item->ident)) return nullptr;
+  if (!parse_generics(in, item->generics)) return nullptr;
+  if (!in.expect_punct1(':', item->colon)) return nullptr;
+  item->ty = parse_type(in);
+  if (item->ty == nullptr) return nullptr;
+  if (in.peek_punct("=")) {
+    item->eq = in.take();
+    item->expr = parse_expr(in);
+    if (item->expr == nullptr) return nullptr;
+  }
+  if (!parse_where_clause(in, item->where_clause)) return nullptr;
+  if (!in.expect_punct1(';', item->semi)) return nullptr;
+  return item;
+}
+
+auto parse_static_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+    -> ItemStatic* {
+  auto* item = in.make<ItemStatic>();
+  item->attrs = std::move(attrs);
+  item->vis = vis;
+  if (in.peek_keyword("unsafe") || in.peek_keyword("safe")) {
+    item->safety_kw = in.take();
+  }
+  item->static_kw = in.take();
+  item->mut_kw = in.eat_keyword("mut");
+  if (!in.expect_ident(item->ident)) return nullptr;
+  if (!in.expect_punct1(':', item->colon)) return nullptr;
+  item->ty = parse_type(in);
+  if (item->ty == nullptr) return nullptr;
+  if (in.peek_punct("=")) {
+    item->eq = in.take();
+    item->expr = parse_expr(in);
+    if (item->expr == nullptr) return nullptr;
+  }
+  if (!in.expect_punct1(';', item->semi)) return nullptr;
+  return item;
+}
+
+// `type Name<..>: Bounds where .. = Type where ..;`
+auto parse_type_rest(ParseStream& in, Attrs attrs, Visibility* vis,
+                     Token default_kw) -> ItemType* {
+  auto* item = in.make<ItemType>();
+  item->attrs = std::move(attrs);
+  item->vis = vis;
+  item->default_kw = default_kw;
+  item->type_kw = in.take();
+  if (!in.expect_ident(item->ident)) return nullptr;
+  if (!parse_generics(in, item->generics)) return nullptr;
+  if (in.peek_punct(":") && !in.peek_punct("::")) {
+    item->colon = in.take();
+    if (!parse_bounds(in, item->bounds, /*allow_empty=*/true)) return nullptr;
+  }
+  if (!parse_where_clause(in, item->where_clause)) return nullptr;
+  if (in.peek_punct("=")) {
+    item->eq = in.take();
+    item->ty = parse_type(in);
+    if (item->ty == nullptr) return nullptr;
+    if (!parse_where_clause(in, item->trailing_where_clause)) return nullptr;
+  }
+  if (!in.expect_punct1(';', item->semi)) return nullptr;
+  return item;
+}
+
+// `path! (..);`, `path! [..];`, `path! {..}`, `macro_rules! name {..}`.
+auto parse_macro_item_rest(ParseStream& in, Attrs attrs) -> ItemMacro* {
+  auto* item = in.make<ItemMacro>();
+  item->attrs = std::move(attrs);
+  Path* path = parse_path(in, PathStyle::Mod);
+  if (path == nullptr) return nullptr;
+  item->mac = parse_macro_rest(in, path);
+  if (item->mac == nullptr) return nullptr;
+  // Parenthesized and bracketed invocations end in `;`; braces end the
+  // item by themselves.
+  if (!item->mac->delim_open.is_open(Delimiter::Brace) &&
+      !in.expect_punct1(';', item->semi)) {
+    return nullptr;
+  }
+  return item;
+}
+
+// `macro name(..) { .. }` and `macro name { .. }`, kept as raw tokens.
+auto parse_macro2_rest(ParseStream& in, const Attrs& attrs,
+                       const Token* start) -> ItemVerbatim* {
+  in.take();  // `macro`
+  Ident name;
+  if (!in.expect_ident(name)) return nullptr;
+  Token open, close;
+  if (in.peek_group(Delimiter::Parenthesis)) in.take_group(open, close);
+  std::optional<ParseStream> body;
+  if (!in.expect_group(Delimiter::Brace, open, close, body)) return nullptr;
+  return make_verbatim(in, attrs, start);
+}
+
+// A macro invocation: a path of names, then `!`.
+auto peek_macro_path(const ParseStream& in) -> bool {
+  size_t n = 0;
+  if (in.peek_punct("::")) n = 2;
+  while (peek_use_name_at(in, n) || in.peek_group(Delimiter::None, n)) {
+    ++n;
+    if (!in.peek_punct("::", n)) break;
+    n += 2;
+  }
+  return n > 0 && in.peek_punct("!", n) && !in.peek_punct("!=", n);
+}
+
+}  // namespace
+
+auto peek_item(const ParseStream& in) -> bool {
+  const Token& first = in.peek();
+  if (first.is_open(Delimiter::None)) {
+    ParseStream fork = in;
+    Token open, close;
+    ParseStream inner = fork.take_group(open, close);
+    return none_group_is_visibility(in) || peek_item(inner);
+  }
+  if (!first.is_ident() || first.is_raw()) return false;
+  std::string_view word = first.text();
+  if (word == "fn" || word == "struct" || word == "enum" || word == "trait" ||
+      word == "impl" || word == "mod" || word == "use" || word == "type" ||
+      word == "extern" || word == "pub") {
+    return true;
+  }
+  if (word == "static") {
+    // `static || ..` and `static move || ..` are coroutine closures.
+    return !in.peek_punct("|", 1) && !in.peek_keyword("move", 1);
+  }
+  if (word == "const") {
+    // `const { .. }` is a block, `const || ..` a closure.
+    if (in.peek_group(Delimiter::Brace, 1) || in.peek_punct("|", 1) ||
+        in.peek_keyword("move", 1) || in.peek_keyword("static", 1)) {
+      return false;
+    }
+    return !in.peek_keyword("async", 1) || peek_fn(in, 0);
+  }
+  if (word == "unsafe") {
+    for (std::string_view next :
+         {"fn", "impl", "trait", "auto", "extern", "mod"}) {
+      if (in.peek_keyword(next, 1)) return true;
+    }
+    return false;
+  }
+  if (word == "async" || word == "gen") return peek_fn(in, 0);
+  if (word == "union") return in.peek_ident(1);
+  if (word == "auto") return in.peek_keyword("trait", 1);
+  if (word == "default") return peek_default(in);
+  if (word == "macro_rules") return in.peek_punct("!", 1);
+  if (word == "macro") return in.peek_ident(1);
+  return false;
+}
+
+auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
+  DepthGuard guard(in);
+  if (!guard) return nullptr;
+  const Token* start = in.position();
+
+  if (in.peek_group(Delimiter::None) && !none_group_is_visibility(in)) {
+    // An `$item` fragment, or the `$path` of a macro invocation.
+    if (in.peek_punct("!", 1)) return parse_macro_item_rest(in, std::move(attrs));
+    TokenList ignored;
+    in.take_tree(ignored);
+    return make_verbatim(in, attrs, start);
+  }
+
+  Visibility* vis = parse_visibility(in);
+  if (vis == nullptr) return nullptr;
+  Token default_kw;
+  if (peek_default(in)) default_kw = in.take();
+
+  if (peek_fn(in, 0)) {
+    return parse_fn_rest(in, std::move(attrs), vis, default_kw, context,
+                         start);
+  }
+  // Kinds a `default` cannot precede.
+  auto not_default = [&]() {
+    if (!default_kw.present()) return true;
+    in.state().fail(Error::at(default_kw.span(), "expected item after `default`"));
+    return false;
+  };
+  // Kinds that cannot carry a visibility in the tree: kept as raw tokens
+  // when one was written (the compiler's parser accepts and later rejects
+  // it).
+  auto with_visibility = [&](Item* item) -> Item* {
+    if (item == nullptr || !has_visibility(vis)) return item;
+    return make_verbatim(in, attrs, start);
+  };
+
+  if (in.peek_keyword("const")) {
+    size_t n = in.peek_keyword("unsafe", 1) ? 2 : 1;
+    if (in.peek_keyword("impl", n)) {
+      Attrs kept = attrs;
+      return with_visibility(parse_impl_rest(in, std::move(kept), default_kw));
+    }
+    if (in.peek_keyword("trait", n) || in.peek_keyword("auto", n)) {
+      if (!not_default()) return nullptr;
+      return parse_trait_rest(in, std::move(attrs), vis);
+    }
+    return parse_const_rest(in, std::move(attrs), vis, default_kw);
+  }
+  if (in.peek_keyword("impl") ||
+      (in.peek_keyword("unsafe") && in.peek_keyword("impl", 1))) {
+    Attrs kept = attrs;
+    return with_visibility(parse_impl_rest(in, std::move(kept), default_kw));
+  }
+  if (!not_default()) return nullptr;
+  if (in.peek_keyword("trait") || in.peek_keyword("auto") ||
+      (in.peek_keyword("unsafe") &&
+       (in.peek_keyword("trait", 1) || in.peek_keyword("auto", 1)))) {
+    return parse_trait_rest(in, std::move(attrs), vis);
+  }
+  if (in.peek_keyword("struct")) {
+    return parse_struct_rest(in, std::move(attrs), vis);
+  }
+  if (in.peek_keyword("enum")) {
+    return parse_enum_rest(in, std::move(attrs), vis);
+  }
+  if (in.peek_keyword("union") && in.peek_ident(1)) {
+    return parse_union_rest(in, std::move(attrs), vis);
+  }
+  if (in.peek_keyword("mod") ||
+      (in.peek_keyword("unsafe") && in.peek_keyword("mod", 1))) {
+    return parse_mod_rest(in, std::move(attrs), vis);
+  }
+  if (in.peek_keyword("use")) return parse_use_rest(in, std::move(attrs), vis);
+  if (in.peek_keyword("extern") && in.peek_keyword("crate", 1)) {
+    return parse_extern_crate_rest(in, std::move(attrs), vis);
+  }
+  if (in.peek_keyword("extern") ||
+      (in.peek_keyword("unsafe") && in.peek_keyword("extern", 1))) {
+    Attrs kept = attrs;
+    return with_visibility(parse_foreign_mod_rest(in, std::move(kept)));
+  }
+  if (in.peek_keyword("static") ||
+      ((in.peek_keyword("unsafe") || in.peek_keyword("safe")) &&
+       in.peek_keyword("static", 1))) {
+    return parse_static_rest(in, std::move(attrs), vis);
+  }
+  if (in.peek_keyword("type")) {
+    return parse_type_rest(in, std::move(attrs), vis, default_kw);
+  }
+  if (in.peek_keyword("macro") && in.peek_ident(1)) {
+    return parse_macro2_rest(in, attrs, start);
+  }
+  if (!has_visibility(vis) && peek_macro_path(in)) {
+    return parse_macro_item_rest(in, std::move(attrs));
+  }
+  in.fail_here("expected item");
   return nullptr;
 }
 
 auto parse_file(ParseStream& in) -> File* {
-  in.fail_here("not yet parsed");
-  return nullptr;
-}
-
-auto parse_signature(ParseStream& in) -> Signature* {
-  in.fail_here("not yet parsed");
-  return nullptr;
-}
-
-auto parse_item_trait(ParseStream& in, Attrs) -> ItemTrait* {
-  in.fail_here("not yet parsed");
-  return nullptr;
-}
-
-auto parse_item_impl(ParseStream& in, Attrs) -> ItemImpl* {
-  in.fail_here("not yet parsed");
-  return nullptr;
+  auto* file = in.make<File>();
+  if (!parse_item_body(in, file->inner_attrs, file->items,
+                       ItemContext::Module)) {
+    return nullptr;
+  }
+  return file;
 }
 
 }  // namespace syntax

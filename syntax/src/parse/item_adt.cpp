@@ -1,0 +1,177 @@
+// Structs, enums and unions, and the fields of structs and variants.
+#include "item_parts.h"
+
+namespace syntax {
+
+namespace items {
+
+namespace {
+
+// `attrs vis unsafe? name: Type = default?`
+auto parse_named_field(ParseStream& in) -> Field* {
+  auto* field = in.make<Field>();
+  if (!parse_outer_attrs(in, field->attrs)) return nullptr;
+  field->vis = parse_visibility(in);
+  if (field->vis == nullptr) return nullptr;
+  if (in.peek_keyword("unsafe") && in.peek_ident(1)) {
+    field->unsafe_kw = in.take();
+  }
+  if (!in.expect_ident(field->ident)) return nullptr;
+  if (!in.expect_punct1(':', field->colon)) return nullptr;
+  field->ty = parse_type(in);
+  if (field->ty == nullptr) return nullptr;
+  if (in.peek_punct("=")) {
+    field->eq = in.take();
+    field->default_expr = parse_expr(in);
+    if (field->default_expr == nullptr) return nullptr;
+  }
+  return field;
+}
+
+// `attrs vis Type`
+auto parse_unnamed_field(ParseStream& in) -> Field* {
+  auto* field = in.make<Field>();
+  if (!parse_outer_attrs(in, field->attrs)) return nullptr;
+  field->vis = parse_visibility(in);
+  if (field->vis == nullptr) return nullptr;
+  field->ty = parse_type(in);
+  if (field->ty == nullptr) return nullptr;
+  return field;
+}
+
+// Comma-separated fields until the group's end.
+template <class ParseField>
+auto parse_field_list(ParseStream& inner, FieldList& out, ParseField parse)
+    -> bool {
+  while (!inner.is_empty()) {
+    Field* field = parse(inner);
+    if (field == nullptr) return false;
+    Token comma;
+    if (!inner.is_empty() && !inner.expect_punct1(',', comma)) return false;
+    out.pairs.push_back({field, comma});
+  }
+  return true;
+}
+
+auto parse_fields_named(ParseStream& in) -> FieldsNamed* {
+  auto* fields = in.make<FieldsNamed>();
+  ParseStream inner = in.take_group(fields->brace_open, fields->brace_close);
+  if (!parse_field_list(inner, fields->named, parse_named_field)) {
+    return nullptr;
+  }
+  return fields;
+}
+
+auto parse_fields_unnamed(ParseStream& in) -> FieldsUnnamed* {
+  auto* fields = in.make<FieldsUnnamed>();
+  ParseStream inner = in.take_group(fields->paren_open, fields->paren_close);
+  if (!parse_field_list(inner, fields->unnamed, parse_unnamed_field)) {
+    return nullptr;
+  }
+  return fields;
+}
+
+// `attrs vis Name`, then `{ fields }` or `( fields )`, then `= expr`.
+auto parse_variant(ParseStream& in) -> Variant* {
+  auto* variant = in.make<Variant>();
+  if (!parse_outer_attrs(in, variant->attrs)) return nullptr;
+  variant->vis = parse_visibility(in);
+  if (variant->vis == nullptr) return nullptr;
+  if (!in.expect_ident(variant->ident)) return nullptr;
+  if (in.peek_group(Delimiter::Brace)) {
+    variant->fields = parse_fields_named(in);
+    if (variant->fields == nullptr) return nullptr;
+  } else if (in.peek_group(Delimiter::Parenthesis)) {
+    variant->fields = parse_fields_unnamed(in);
+    if (variant->fields == nullptr) return nullptr;
+  }
+  if (in.peek_punct("=")) {
+    variant->eq = in.take();
+    variant->discriminant = parse_expr(in);
+    if (variant->discriminant == nullptr) return nullptr;
+  }
+  return variant;
+}
+
+}  // namespace
+
+auto parse_struct_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+    -> ItemStruct* {
+  auto* item = in.make<ItemStruct>();
+  item->attrs = std::move(attrs);
+  item->vis = vis;
+  item->struct_kw = in.take();
+  if (!in.expect_ident(item->ident)) return nullptr;
+  if (!parse_generics(in, item->generics)) return nullptr;
+  if (!parse_where_clause(in, item->where_clause)) return nullptr;
+
+  Lookahead lookahead(in);
+  if (item->generics == nullptr) lookahead.expected("`<`");
+  if (item->where_clause == nullptr) lookahead.expected("`where`");
+  if (lookahead.peek_group(Delimiter::Brace)) {
+    item->fields = parse_fields_named(in);
+    return item->fields != nullptr ? item : nullptr;
+  }
+  if (lookahead.peek_punct(";")) {
+    item->semi = in.take();
+    return item;
+  }
+  // A tuple struct takes its where clause after the fields.
+  if (item->where_clause == nullptr &&
+      lookahead.peek_group(Delimiter::Parenthesis)) {
+    item->fields = parse_fields_unnamed(in);
+    if (item->fields == nullptr) return nullptr;
+    if (!parse_where_clause(in, item->tuple_where_clause)) return nullptr;
+    if (!in.expect_punct1(';', item->semi)) return nullptr;
+    return item;
+  }
+  lookahead.fail();
+  return nullptr;
+}
+
+auto parse_enum_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+    -> ItemEnum* {
+  auto* item = in.make<ItemEnum>();
+  item->attrs = std::move(attrs);
+  item->vis = vis;
+  item->enum_kw = in.take();
+  if (!in.expect_ident(item->ident)) return nullptr;
+  if (!parse_generics(in, item->generics)) return nullptr;
+  if (!parse_where_clause(in, item->where_clause)) return nullptr;
+  std::optional<ParseStream> inner;
+  if (!in.expect_group(Delimiter::Brace, item->brace_open, item->brace_close,
+                       inner)) {
+    return nullptr;
+  }
+  while (!inner->is_empty()) {
+    Variant* variant = parse_variant(*inner);
+    if (variant == nullptr) return nullptr;
+    Token comma;
+    if (!inner->is_empty() && !inner->expect_punct1(',', comma)) {
+      return nullptr;
+    }
+    item->variants.pairs.push_back({variant, comma});
+  }
+  return item;
+}
+
+auto parse_union_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+    -> ItemUnion* {
+  auto* item = in.make<ItemUnion>();
+  item->attrs = std::move(attrs);
+  item->vis = vis;
+  item->union_kw = in.take();
+  if (!in.expect_ident(item->ident)) return nullptr;
+  if (!parse_generics(in, item->generics)) return nullptr;
+  if (!parse_where_clause(in, item->where_clause)) return nullptr;
+  if (!in.peek_group(Delimiter::Brace)) {
+    in.fail_here("expected `{`");
+    return nullptr;
+  }
+  item->fields = parse_fields_named(in);
+  return item->fields != nullptr ? item : nullptr;
+}
+
+}  // namespace items
+
+}  // namespace syntax

@@ -1,0 +1,207 @@
+// Functions: qualifiers, parameters (receivers, patterns, anonymous
+// parameters of edition 2015 traits, C variadics), return type, where
+// clause and body.
+#include "item_parts.h"
+
+namespace syntax {
+
+namespace items {
+
+namespace {
+
+// `self`, `mut self`, `&self`, `&mut self`, `&'a self`, `&'a mut self`,
+// each optionally followed by `: Type` when there is no `&`.
+auto peek_receiver(const ParseStream& in) -> bool {
+  size_t n = 0;
+  if (in.peek_punct("&")) {
+    n = 1;
+    if (in.peek_lifetime(n)) n += 2;
+  }
+  if (in.peek_keyword("mut", n)) ++n;
+  return in.peek_keyword("self", n) && !in.peek_punct("::", n + 1);
+}
+
+auto parse_receiver(ParseStream& in, Attrs attrs) -> Receiver* {
+  auto* receiver = in.make<Receiver>();
+  receiver->attrs = std::move(attrs);
+  if (in.peek_punct("&")) {
+    receiver->and_token = in.take();
+    if (in.peek_lifetime() && !in.expect_lifetime(receiver->lifetime)) {
+      return nullptr;
+    }
+  }
+  receiver->mut_kw = in.eat_keyword("mut");
+  receiver->self_kw = in.take();
+  if (!receiver->and_token.present() && in.peek_punct(":") &&
+      !in.peek_punct("::")) {
+    receiver->colon = in.take();
+    receiver->ty = parse_type(in);
+    if (receiver->ty == nullptr) return nullptr;
+  }
+  return receiver;
+}
+
+// Whether a parameter of a 2015 trait method has a name: `name:`, `mut
+// name:`, `&name:`, `&&name:` (the compiler's test). Otherwise it is an
+// anonymous parameter, a bare type.
+auto is_named_param(const ParseStream& in) -> bool {
+  if (in.peek_group(Delimiter::None)) return true;
+  size_t n = 0;
+  if (in.peek_punct("&&")) {
+    n = 2;
+  } else if (in.peek_punct("&") || in.peek_keyword("mut")) {
+    n = 1;
+  }
+  return in.peek_any_ident(n) && in.peek_punct(":", n + 1) &&
+         !in.peek_punct("::", n + 1);
+}
+
+// `...` written before further parameters: the compiler's parser takes it
+// as a parameter type, so it stays one, kept as raw tokens.
+auto dots_as_type(const ParseStream& in, const Op3& dots) -> Type* {
+  auto* ty = in.make<TypeVerbatim>();
+  ty->tokens.assign(dots.begin(), dots.end());
+  return ty;
+}
+
+// The parameters inside the parentheses of a signature.
+auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
+    -> bool {
+  bool anonymous_allowed = context == ItemContext::Trait &&
+                           in.state().edition() == Edition::E2015;
+  while (!in.is_empty()) {
+    Attrs attrs;
+    if (!parse_outer_attrs(in, attrs)) return false;
+    FnArg* arg = nullptr;
+    Pat* pat = nullptr;
+    Token colon;
+    if (sig.inputs.empty() && peek_receiver(in)) {
+      arg = parse_receiver(in, std::move(attrs));
+      if (arg == nullptr) return false;
+    } else if (anonymous_allowed && !in.peek_punct("...") &&
+               !is_named_param(in)) {
+      auto* typed = in.make<FnArgTyped>();
+      typed->attrs = std::move(attrs);
+      typed->ty = parse_type(in);
+      if (typed->ty == nullptr) return false;
+      arg = typed;
+    } else {
+      if (!in.peek_punct("...")) {
+        pat = parse_pat_no_top_alt(in);
+        if (pat == nullptr || !in.expect_punct1(':', colon)) return false;
+      }
+      if (in.peek_punct("...")) {
+        Op3 dots = in.eat_punct("...");
+        Token comma = in.eat_punct1(',');
+        if (in.is_empty()) {
+          auto* variadic = in.make<Variadic>();
+          variadic->attrs = std::move(attrs);
+          variadic->pat = pat;
+          variadic->colon = colon;
+          variadic->dots = dots;
+          variadic->comma = comma;
+          sig.variadic = variadic;
+          return true;
+        }
+        if (!comma.present()) {
+          in.fail_here("expected `,`");
+          return false;
+        }
+        auto* typed = in.make<FnArgTyped>();
+        typed->attrs = std::move(attrs);
+        typed->pat = pat;
+        typed->colon = colon;
+        typed->ty = dots_as_type(in, dots);
+        sig.inputs.pairs.push_back({typed, comma});
+        continue;
+      }
+      auto* typed = in.make<FnArgTyped>();
+      typed->attrs = std::move(attrs);
+      typed->pat = pat;
+      typed->colon = colon;
+      typed->ty = parse_type(in);
+      if (typed->ty == nullptr) return false;
+      arg = typed;
+    }
+    Token comma;
+    if (!in.is_empty() && !in.expect_punct1(',', comma)) return false;
+    sig.inputs.pairs.push_back({arg, comma});
+  }
+  return true;
+}
+
+}  // namespace
+
+auto parse_signature_in(ParseStream& in, ItemContext context) -> Signature* {
+  auto* sig = in.make<Signature>();
+  sig->const_kw = in.eat_keyword("const");
+  sig->async_kw = in.eat_keyword("async");
+  if (in.peek_keyword("gen") && peek_fn(in, 1)) {
+    sig->gen_kw = in.take();
+  }
+  if (in.peek_keyword("unsafe") ||
+      (in.peek_keyword("safe") && peek_fn(in, 1))) {
+    sig->unsafe_kw = in.take();
+  }
+  if (in.peek_keyword("extern")) {
+    sig->abi = in.make<Abi>();
+    sig->abi->extern_kw = in.take();
+    if (in.peek_literal()) sig->abi->name = in.take();
+  }
+  if (!in.expect_keyword("fn", sig->fn_kw)) return nullptr;
+  if (!in.expect_ident(sig->ident)) return nullptr;
+  if (!parse_generics(in, sig->generics)) return nullptr;
+  std::optional<ParseStream> params;
+  if (!in.expect_group(Delimiter::Parenthesis, sig->paren_open,
+                       sig->paren_close, params)) {
+    return nullptr;
+  }
+  if (!parse_params(*params, *sig, context)) return nullptr;
+  if (!parse_return_type(in, sig->output)) return nullptr;
+  if (!parse_where_clause(in, sig->where_clause)) return nullptr;
+  return sig;
+}
+
+auto parse_fn_rest(ParseStream& in, Attrs attrs, Visibility* vis,
+                   Token default_kw, ItemContext context, const Token* start)
+    -> Item* {
+  Signature* sig = parse_signature_in(in, context);
+  if (sig == nullptr) return nullptr;
+  Lookahead lookahead(in);
+  if (sig->output == nullptr) lookahead.expected("`->`");
+  if (sig->where_clause == nullptr) lookahead.expected("`where`");
+  if (lookahead.peek_group(Delimiter::Brace) ||
+      in.peek_group(Delimiter::None)) {
+    auto* fn = in.make<ItemFn>();
+    fn->attrs = std::move(attrs);
+    fn->vis = vis;
+    fn->default_kw = default_kw;
+    fn->sig = sig;
+    fn->block = parse_block(in);
+    if (fn->block == nullptr) return nullptr;
+    return fn;
+  }
+  if (lookahead.peek_punct(";")) {
+    Token semi = in.take();
+    // An impl block's method without a body stays raw tokens, which the
+    // macro parses as a bodiless method of its own.
+    if (context == ItemContext::Impl) return make_verbatim(in, attrs, start);
+    auto* fn = in.make<ItemFn>();
+    fn->attrs = std::move(attrs);
+    fn->vis = vis;
+    fn->default_kw = default_kw;
+    fn->sig = sig;
+    fn->semi = semi;
+    return fn;
+  }
+  lookahead.fail();
+  return nullptr;
+}
+
+}  // namespace items
+
+auto parse_signature(ParseStream& in) -> Signature* {
+  return items::parse_signature_in(in, ItemContext::Impl);
+}
+
+}  // namespace syntax
