@@ -1,31 +1,157 @@
-// Placeholder until this grammar area is written: every entry fails.
-#include "syntax/parse.h"
+// Generic parameters, where clauses and `for<..>` binders.
+#include "types_internal.h"
 
 namespace syntax {
 
-auto parse_generics(ParseStream& in, Generics*&) -> bool {
-  in.fail_here("not yet parsed");
-  return false;
+namespace detail {
+
+void parse_lifetime_bounds(ParseStream& in, LifetimeList& out) {
+  while (in.peek_lifetime()) {
+    Lifetime lifetime;
+    in.expect_lifetime(lifetime);
+    out.pairs.push_back({lifetime, Token{}});
+    if (!in.peek().is_punct('+')) return;
+    out.pairs.back().sep = in.take();
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+auto parse_lifetime_param(ParseStream& in, Attrs attrs) -> GenericParam* {
+  auto* param = in.make<LifetimeParam>();
+  param->attrs = std::move(attrs);
+  in.expect_lifetime(param->lifetime);
+  param->colon = in.eat_punct1(':');
+  if (param->colon.present()) detail::parse_lifetime_bounds(in, param->bounds);
+  return param;
+}
+
+// `const N: usize`, `const N: usize = 3`, `= { N + 1 }`, `= -1`, `= M`.
+auto parse_const_param(ParseStream& in, Attrs attrs) -> GenericParam* {
+  auto* param = in.make<ConstParam>();
+  param->attrs = std::move(attrs);
+  param->const_kw = in.take();
+  if (!in.expect_ident(param->ident)) return nullptr;
+  if (!in.expect_punct1(':', param->colon)) return nullptr;
+  param->ty = parse_type(in);
+  if (param->ty == nullptr) return nullptr;
+  param->eq = in.eat_punct1('=');
+  if (param->eq.present()) {
+    param->default_expr = parse_const_arg(in);
+    if (param->default_expr == nullptr) return nullptr;
+  }
+  return param;
+}
+
+auto parse_type_param(ParseStream& in, Attrs attrs) -> GenericParam* {
+  auto* param = in.make<TypeParam>();
+  param->attrs = std::move(attrs);
+  param->ident = Ident{in.take()};
+  param->colon = in.eat_punct1(':');
+  if (param->colon.present() && !parse_bounds(in, param->bounds, true)) {
+    return nullptr;
+  }
+  param->eq = in.eat_punct1('=');
+  if (param->eq.present()) {
+    param->default_ty = parse_type(in);
+    if (param->default_ty == nullptr) return nullptr;
+  }
+  return param;
+}
+
+// `<` params `>` into the three fields of a Generics or BoundLifetimes.
+auto parse_param_list(ParseStream& in, Token& lt, GenericParamList& params,
+                      Token& gt) -> bool {
+  lt = in.take();
+  while (!in.peek().is_punct('>')) {
+    GenericParam* param = parse_generic_param(in);
+    if (param == nullptr) return false;
+    params.pairs.push_back({param, Token{}});
+    if (in.peek().is_punct('>')) break;
+    if (!in.peek().is_punct(',')) {
+      in.fail_here("expected `,` or `>`");
+      return false;
+    }
+    params.pairs.back().sep = in.take();
+  }
+  gt = in.take();
+  return true;
+}
+
+auto can_begin_predicate(const ParseStream& in) -> bool {
+  return in.peek_lifetime() || in.peek_keyword("for") ||
+         detail::can_begin_type(in);
+}
+
+}  // namespace
+
+auto parse_generics(ParseStream& in, Generics*& out) -> bool {
+  out = nullptr;
+  if (!in.peek().is_punct('<')) return true;
+  auto* generics = in.make<Generics>();
+  if (!parse_param_list(in, generics->lt, generics->params, generics->gt)) {
+    return false;
+  }
+  out = generics;
+  return true;
 }
 
 auto parse_generic_param(ParseStream& in) -> GenericParam* {
-  in.fail_here("not yet parsed");
+  Attrs attrs;
+  if (!parse_outer_attrs(in, attrs)) return nullptr;
+  if (in.peek_lifetime()) return parse_lifetime_param(in, std::move(attrs));
+  if (in.peek_keyword("const")) return parse_const_param(in, std::move(attrs));
+  if (in.peek_ident()) return parse_type_param(in, std::move(attrs));
+  in.fail_here("expected one of: lifetime, identifier, `const`");
   return nullptr;
 }
 
-auto parse_where_clause(ParseStream& in, WhereClause*&) -> bool {
-  in.fail_here("not yet parsed");
-  return false;
+auto parse_where_clause(ParseStream& in, WhereClause*& out) -> bool {
+  out = nullptr;
+  if (!in.peek_keyword("where")) return true;
+  auto* clause = in.make<WhereClause>();
+  clause->where_kw = in.take();
+  while (can_begin_predicate(in)) {
+    WherePredicate* predicate = parse_where_predicate(in);
+    if (predicate == nullptr) return false;
+    clause->predicates.pairs.push_back({predicate, Token{}});
+    if (!in.peek().is_punct(',')) break;
+    clause->predicates.pairs.back().sep = in.take();
+  }
+  out = clause;
+  return true;
 }
 
 auto parse_where_predicate(ParseStream& in) -> WherePredicate* {
-  in.fail_here("not yet parsed");
-  return nullptr;
+  // `'a: 'b`, unless the lifetime starts a bare trait object (`'a + Tr: X`).
+  if (in.peek_lifetime() && !in.peek(2).is_punct('+')) {
+    auto* predicate = in.make<PredicateLifetime>();
+    in.expect_lifetime(predicate->lifetime);
+    if (!in.expect_punct1(':', predicate->colon)) return nullptr;
+    detail::parse_lifetime_bounds(in, predicate->bounds);
+    return predicate;
+  }
+  auto* predicate = in.make<PredicateType>();
+  if (!parse_bound_lifetimes(in, predicate->lifetimes)) return nullptr;
+  predicate->bounded_ty = parse_type(in);
+  if (predicate->bounded_ty == nullptr) return nullptr;
+  if (!in.expect_punct1(':', predicate->colon)) return nullptr;
+  if (!parse_bounds(in, predicate->bounds, true)) return nullptr;
+  return predicate;
 }
 
-auto parse_bound_lifetimes(ParseStream& in, BoundLifetimes*&) -> bool {
-  in.fail_here("not yet parsed");
-  return false;
+auto parse_bound_lifetimes(ParseStream& in, BoundLifetimes*& out) -> bool {
+  out = nullptr;
+  if (!in.peek_keyword("for") || !in.peek(1).is_punct('<')) return true;
+  auto* lifetimes = in.make<BoundLifetimes>();
+  lifetimes->for_kw = in.take();
+  if (!parse_param_list(in, lifetimes->lt, lifetimes->params, lifetimes->gt)) {
+    return false;
+  }
+  out = lifetimes;
+  return true;
 }
 
 }  // namespace syntax

@@ -1,21 +1,242 @@
-// Placeholder until this grammar area is written: every entry fails.
-#include "syntax/parse.h"
+// Paths in their three styles, qualified paths and generic arguments.
+#include "types_internal.h"
 
 namespace syntax {
 
-auto parse_path(ParseStream& in, PathStyle) -> Path* {
-  in.fail_here("not yet parsed");
-  return nullptr;
+namespace detail {
+
+auto peek_segment_ident(const ParseStream& in, size_t n) -> bool {
+  if (in.peek_ident(n)) return true;
+  const Token& t = in.peek(n);
+  return t.is_keyword("self") || t.is_keyword("super") ||
+         t.is_keyword("crate") || t.is_keyword("Self");
 }
 
-auto parse_qualified_path(ParseStream& in, PathStyle, QSelf*&) -> Path* {
-  in.fail_here("not yet parsed");
-  return nullptr;
+auto peek_const_arg(const ParseStream& in) -> bool {
+  const Token& t = in.peek();
+  return t.kind() == TokenKind::Literal || t.is_punct('-') ||
+         t.is_open(Delimiter::Brace) || t.is_keyword("true") ||
+         t.is_keyword("false");
 }
 
-auto parse_angle_bracketed_args(ParseStream& in, const Op2&) -> AngleBracketedArgs* {
-  in.fail_here("not yet parsed");
-  return nullptr;
+}  // namespace detail
+
+namespace {
+
+using detail::peek_const_arg;
+using detail::peek_segment_ident;
+
+// In a type path `<` opens generic arguments, except as part of `<=` and
+// `<<=`: `x as usize <= y` compares.
+auto peek_type_args_lt(const ParseStream& in, size_t n) -> bool {
+  if (!in.peek(n).is_punct('<')) return false;
+  return !in.peek_punct("<=", n) && !in.peek_punct("<<=", n);
+}
+
+// `(A, B) -> C` or `(..)`, after an optional `::` already taken.
+auto parse_parenthesized_args(ParseStream& in, const Op2& colon2)
+    -> ParenthesizedArgs* {
+  auto* args = in.make<ParenthesizedArgs>();
+  args->colon2 = colon2;
+  ParseStream inner = in.take_group(args->paren_open, args->paren_close);
+  if (inner.peek_punct("..") && inner.peek(2).kind() == TokenKind::Absent) {
+    args->dots = inner.eat_punct2("..");
+  } else {
+    while (!inner.is_empty()) {
+      Type* ty = parse_type(inner);
+      if (ty == nullptr) return nullptr;
+      args->inputs.push(ty, Token{});
+      if (inner.is_empty()) break;
+      Token comma;
+      if (!inner.expect_punct1(',', comma)) return nullptr;
+      args->inputs.pairs.back().sep = comma;
+    }
+  }
+  if (!detail::parse_return_type_no_bounds(in, args->output)) return nullptr;
+  return args;
+}
+
+// The generic arguments a segment takes in `style`, if any follow.
+auto parse_segment_args(ParseStream& in, PathStyle style,
+                        PathArguments*& out) -> bool {
+  if (style == PathStyle::Mod) return true;
+  bool colon2 = in.peek_punct("::");
+  size_t at = colon2 ? 2 : 0;
+  bool angle = style == PathStyle::Type ? peek_type_args_lt(in, at)
+                                        : colon2 && in.peek(at).is_punct('<');
+  bool paren = style == PathStyle::Type &&
+               in.peek_group(Delimiter::Parenthesis, at);
+  if (!angle && !paren) return true;
+  Op2 sep = colon2 ? in.eat_punct2("::") : Op2{};
+  if (angle) {
+    out = parse_angle_bracketed_args(in, sep);
+  } else {
+    out = parse_parenthesized_args(in, sep);
+  }
+  return out != nullptr;
+}
+
+// `seg::seg::...` into `path`, which may already hold a leading `::`.
+auto parse_segments(ParseStream& in, PathStyle style, Path& path) -> bool {
+  for (;;) {
+    if (!peek_segment_ident(in)) {
+      in.fail_here("expected identifier");
+      return false;
+    }
+    auto* segment = in.make<PathSegment>();
+    segment->ident = Ident{in.take()};
+    if (!parse_segment_args(in, style, segment->arguments)) return false;
+    path.segments.pairs.push_back({segment, Op2{}});
+    if (!in.peek_punct("::")) return true;
+    path.segments.pairs.back().sep = in.eat_punct2("::");
+  }
+}
+
+auto parse_plain_path(ParseStream& in, PathStyle style) -> Path* {
+  auto* path = in.make<Path>();
+  path->leading_colon = in.eat_punct2("::");
+  if (!parse_segments(in, style, *path)) return nullptr;
+  return path;
+}
+
+// A path inside the invisible group of a `$path` fragment: the group must
+// hold exactly the path.
+auto parse_grouped_path(ParseStream& in, PathStyle style) -> Path* {
+  Token open;
+  Token close;
+  ParseStream inner = in.take_group(open, close);
+  Path* path = parse_plain_path(inner, style);
+  if (path == nullptr || !inner.expect_end()) return nullptr;
+  path->group_open = open;
+  path->group_close = close;
+  return path;
+}
+
+// `Item = T`, `N = 3`, `Item: Bound` once `ty` turned out to be the name of
+// an associated item: a single plain segment.
+auto parse_assoc_item_arg(ParseStream& in, Type* ty) -> GenericArgument* {
+  auto* type_path = dyn_cast<TypePath>(ty);
+  Path* path = type_path != nullptr ? type_path->path : nullptr;
+  if (path == nullptr || type_path->qself != nullptr ||
+      present(path->leading_colon) || path->group_open.present() ||
+      path->segments.size() != 1) {
+    in.fail_here("expected `,` or `>`");
+    return nullptr;
+  }
+  PathSegment* segment = path->segments[0];
+  if (in.peek().is_punct(':')) {
+    auto* arg = in.make<GenericArgConstraint>();
+    arg->ident = segment->ident;
+    arg->generics = segment->arguments;
+    arg->colon = in.take();
+    if (!parse_bounds(in, arg->bounds, true)) return nullptr;
+    return arg;
+  }
+  Token eq = in.take();
+  if (peek_const_arg(in)) {
+    auto* arg = in.make<GenericArgAssocConst>();
+    arg->ident = segment->ident;
+    arg->generics = segment->arguments;
+    arg->eq = eq;
+    arg->expr = parse_const_arg(in);
+    return arg->expr != nullptr ? arg : nullptr;
+  }
+  auto* arg = in.make<GenericArgAssocType>();
+  arg->ident = segment->ident;
+  arg->generics = segment->arguments;
+  arg->eq = eq;
+  arg->ty = parse_type(in);
+  return arg->ty != nullptr ? arg : nullptr;
+}
+
+auto make_const_arg(ParseStream& in) -> GenericArgument* {
+  auto* arg = in.make<GenericArgConst>();
+  arg->expr = parse_const_arg(in);
+  return arg->expr != nullptr ? arg : nullptr;
+}
+
+auto parse_generic_arg(ParseStream& in) -> GenericArgument* {
+  // `'a + Trait` is a (bare trait object) type.
+  if (in.peek_lifetime() && !in.peek(2).is_punct('+')) {
+    auto* arg = in.make<GenericArgLifetime>();
+    in.expect_lifetime(arg->lifetime);
+    return arg;
+  }
+  if (peek_const_arg(in)) return make_const_arg(in);
+  Type* ty = nullptr;
+  if (in.peek().is_open(Delimiter::None)) {
+    // A `$x` fragment: a type, or else an expression (`$e:expr`,
+    // `$l:literal`) standing as a const argument.
+    ParseStream fork = in;
+    ty = parse_type(fork);
+    if (ty == nullptr) {
+      in.state().clear_error();
+      return make_const_arg(in);
+    }
+    in.advance_to(fork);
+  } else {
+    ty = parse_type(in);
+    if (ty == nullptr) return nullptr;
+  }
+  if (in.peek().is_punct('=') || in.peek().is_punct(':')) {
+    return parse_assoc_item_arg(in, ty);
+  }
+  auto* arg = in.make<GenericArgType>();
+  arg->ty = ty;
+  return arg;
+}
+
+}  // namespace
+
+auto parse_path(ParseStream& in, PathStyle style) -> Path* {
+  if (in.peek().is_open(Delimiter::None)) return parse_grouped_path(in, style);
+  return parse_plain_path(in, style);
+}
+
+auto parse_qualified_path(ParseStream& in, PathStyle style, QSelf*& qself)
+    -> Path* {
+  qself = nullptr;
+  if (!in.peek().is_punct('<')) return parse_path(in, style);
+  auto* q = in.make<QSelf>();
+  q->lt = in.take();
+  q->ty = parse_type(in);
+  if (q->ty == nullptr) return nullptr;
+  q->as_kw = in.eat_keyword("as");
+  if (q->as_kw.present()) {
+    q->trait_path = parse_path(in, PathStyle::Type);
+    if (q->trait_path == nullptr) return nullptr;
+  } else if (!in.peek().is_punct('>')) {
+    in.fail_here("expected `as` or `>`");
+    return nullptr;
+  }
+  if (!in.expect_punct1('>', q->gt)) return nullptr;
+  auto* path = in.make<Path>();
+  if (!in.expect_punct2("::", path->leading_colon)) return nullptr;
+  if (!parse_segments(in, style, *path)) return nullptr;
+  qself = q;
+  return path;
+}
+
+auto parse_angle_bracketed_args(ParseStream& in, const Op2& colon2)
+    -> AngleBracketedArgs* {
+  DepthGuard guard(in);
+  if (!guard) return nullptr;
+  auto* args = in.make<AngleBracketedArgs>();
+  args->colon2 = colon2;
+  if (!in.expect_punct1('<', args->lt)) return nullptr;
+  while (!in.peek().is_punct('>')) {
+    GenericArgument* arg = parse_generic_arg(in);
+    if (arg == nullptr) return nullptr;
+    args->args.pairs.push_back({arg, Token{}});
+    if (in.peek().is_punct('>')) break;
+    if (!in.peek().is_punct(',')) {
+      in.fail_here("expected `,` or `>`");
+      return nullptr;
+    }
+    args->args.pairs.back().sep = in.take();
+  }
+  args->gt = in.take();
+  return args;
 }
 
 }  // namespace syntax

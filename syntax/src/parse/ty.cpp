@@ -1,31 +1,538 @@
-// Placeholder until this grammar area is written: every entry fails.
-#include "syntax/parse.h"
+// Types and bounds.
+//
+// `+` is where types get subtle: `dyn A + B`, `impl A + B` and bare trait
+// objects (`Box<Trait + Send>`, edition 2015) take a bounds list, but behind
+// `&`, `*`, in `as` casts and in fn pointer outputs the type takes no `+`.
+// There `dyn`/`impl` still read their bounds greedily and report "ambiguous
+// `+` in a type", as the compiler does for `&dyn A + B`.
+#include "types_internal.h"
 
 namespace syntax {
 
-auto parse_type(ParseStream& in) -> Type* {
-  in.fail_here("not yet parsed");
+namespace {
+
+using detail::can_begin_bound;
+using detail::peek_segment_ident;
+
+auto parse_type_impl(ParseStream& in, bool allow_plus) -> Type*;
+
+auto peek_bracket_const(const ParseStream& in) -> bool {
+  if (!in.peek_group(Delimiter::Bracket)) return false;
+  ParseStream fork = in;
+  Token open;
+  Token close;
+  ParseStream inner = fork.take_group(open, close);
+  return inner.peek_keyword("const") && inner.peek(1).kind() == TokenKind::Absent;
+}
+
+auto peek_async_modifier(const ParseStream& in) -> bool {
+  return in.state().edition() >= Edition::E2018 && in.peek_keyword("async");
+}
+
+// `dyn` as a keyword. In edition 2015 it is an identifier, and starts a
+// trait object only when a bound follows that a path could not continue
+// with: `dyn Trait`, `dyn 'a`, `dyn ?Sized`, `dyn for<'a> ..`, `dyn (..)`,
+// but `dyn::x` and `dyn<T>` are paths.
+auto peek_dyn(const ParseStream& in) -> bool {
+  if (in.state().edition() >= Edition::E2018) return in.peek_keyword("dyn");
+  if (!in.peek().is_keyword("dyn")) return false;
+  if (in.peek_punct("::", 1) || in.peek(1).is_punct('<')) return false;
+  return peek_segment_ident(in, 1) || in.peek_lifetime(1) ||
+         in.peek(1).is_punct('?') || in.peek_keyword("for", 1) ||
+         in.peek_group(Delimiter::Parenthesis, 1) ||
+         in.peek_group(Delimiter::None, 1);
+}
+
+// Reports `dyn A + B` / `impl A + B` where no `+` may stand.
+auto check_no_plus(ParseStream& in, const BoundList& bounds, Span start)
+    -> bool {
+  if (bounds.size() <= 1 && !bounds.trailing_separator()) return true;
+  in.fail_at(start, start, "ambiguous `+` in a type");
+  return false;
+}
+
+// After the first bound of a list: `+ Bound + ...`, a trailing `+` allowed.
+auto parse_more_bounds(ParseStream& in, BoundList& out) -> bool {
+  while (in.peek().is_punct('+')) {
+    out.pairs.back().sep = in.take();
+    if (!can_begin_bound(in)) return true;
+    TypeParamBound* bound = parse_type_param_bound(in);
+    if (bound == nullptr) return false;
+    out.pairs.push_back({bound, Token{}});
+  }
+  return true;
+}
+
+// The modifiers and path of a trait bound, after its `for<..>`:
+// `~const`, `const`, `[const]`, then `async`, then `?` or `!`.
+auto parse_trait_bound_rest(ParseStream& in, TraitBound* bound) -> bool {
+  if (in.peek().is_punct('~') && in.peek_keyword("const", 1)) {
+    bound->modifiers.push_back(in.take());
+    bound->modifiers.push_back(in.take());
+  } else if (in.peek_keyword("const")) {
+    bound->modifiers.push_back(in.take());
+  } else if (peek_bracket_const(in)) {
+    in.take_tree(bound->modifiers);
+  }
+  if (peek_async_modifier(in)) bound->modifiers.push_back(in.take());
+  if (in.peek().is_punct('?') || in.peek().is_punct('!')) {
+    bound->modifiers.push_back(in.take());
+  }
+  bound->path = parse_path(in, PathStyle::Type);
+  return bound->path != nullptr;
+}
+
+auto parse_trait_bound(ParseStream& in) -> TraitBound* {
+  auto* bound = in.make<TraitBound>();
+  if (!parse_bound_lifetimes(in, bound->lifetimes)) return nullptr;
+  return parse_trait_bound_rest(in, bound) ? bound : nullptr;
+}
+
+// `(Trait)`, `(for<'a> Trait<'a>)`, `(?Sized)`.
+auto parse_parenthesized_bound(ParseStream& in) -> TraitBound* {
+  Token open;
+  Token close;
+  ParseStream inner = in.take_group(open, close);
+  if (inner.peek_lifetime()) {
+    inner.fail_here("lifetime bounds may not be parenthesized");
+    return nullptr;
+  }
+  TraitBound* bound = parse_trait_bound(inner);
+  if (bound == nullptr || !inner.expect_end()) return nullptr;
+  bound->paren_open = open;
+  bound->paren_close = close;
+  return bound;
+}
+
+// `use<'a, T, Self>`: the captured names are kept as written.
+auto parse_precise_capture(ParseStream& in) -> PreciseCapture* {
+  auto* capture = in.make<PreciseCapture>();
+  capture->use_kw = in.take();
+  if (!in.expect_punct1('<', capture->lt)) return nullptr;
+  while (!in.peek().is_punct('>')) {
+    if (in.is_empty()) {
+      in.fail_here("expected `>`");
+      return nullptr;
+    }
+    in.take_tree(capture->params);
+  }
+  capture->gt = in.take();
+  return capture;
+}
+
+// A trait object without `dyn` whose first bound is already parsed.
+auto finish_bare_trait_object(ParseStream& in, TypeParamBound* first,
+                              bool allow_plus) -> Type* {
+  auto* object = in.make<TypeTraitObject>();
+  object->bounds.pairs.push_back({first, Token{}});
+  if (allow_plus && !parse_more_bounds(in, object->bounds)) return nullptr;
+  return object;
+}
+
+// `dyn Bounds` or `impl Bounds`: greedy, then checked against `allow_plus`.
+template <class Node>
+auto parse_keyword_bounds(ParseStream& in, bool allow_plus, Token Node::*kw)
+    -> Type* {
+  auto* node = in.make<Node>();
+  Span start = in.span_here();
+  node->*kw = in.take();
+  if (!parse_bounds(in, node->bounds, true)) return nullptr;
+  if (!allow_plus && !check_no_plus(in, node->bounds, start)) return nullptr;
+  return node;
+}
+
+auto parse_abi(ParseStream& in) -> Abi* {
+  auto* abi = in.make<Abi>();
+  abi->extern_kw = in.take();
+  if (in.peek_literal()) abi->name = in.take();
+  return abi;
+}
+
+// `name: ...` or `...` ending the parameters of a fn pointer type.
+auto parse_bare_variadic(ParseStream& in, Attrs attrs) -> Variadic* {
+  auto* variadic = in.make<Variadic>();
+  variadic->attrs = std::move(attrs);
+  if (!in.peek_punct("...")) {
+    if (in.peek_keyword("_")) {
+      auto* wild = in.make<PatWild>();
+      wild->underscore = in.take();
+      variadic->pat = wild;
+    } else {
+      auto* name = in.make<PatIdent>();
+      name->ident = Ident{in.take()};
+      variadic->pat = name;
+    }
+    variadic->colon = in.take();
+  }
+  variadic->dots = in.eat_punct("...");
+  variadic->comma = in.eat_punct1(',');
+  if (!in.expect_end()) return nullptr;
+  return variadic;
+}
+
+// `name:` before a fn pointer parameter's type (any identifier or `_`).
+auto peek_bare_fn_arg_name(const ParseStream& in) -> bool {
+  return in.peek_any_ident() && in.peek(1).is_punct(':') &&
+         !in.peek_punct("::", 1);
+}
+
+auto parse_bare_fn_args(ParseStream& in, TypeBareFn& fn) -> bool {
+  while (!in.is_empty()) {
+    Attrs attrs;
+    if (!parse_outer_attrs(in, attrs)) return false;
+    bool named = peek_bare_fn_arg_name(in);
+    if (in.peek_punct("...") || (named && in.peek_punct("...", 2))) {
+      fn.variadic = parse_bare_variadic(in, std::move(attrs));
+      return fn.variadic != nullptr;
+    }
+    auto* arg = in.make<BareFnArg>();
+    arg->attrs = std::move(attrs);
+    if (named) {
+      arg->name = Ident{in.take()};
+      arg->colon = in.take();
+    }
+    arg->ty = parse_type(in);
+    if (arg->ty == nullptr) return false;
+    fn.inputs.pairs.push_back({arg, Token{}});
+    if (in.is_empty()) break;
+    Token comma;
+    if (!in.expect_punct1(',', comma)) return false;
+    fn.inputs.pairs.back().sep = comma;
+  }
+  return true;
+}
+
+// `for<'a> unsafe extern "C" fn(A, B, ...) -> R`; `lifetimes` already read.
+auto parse_bare_fn(ParseStream& in, BoundLifetimes* lifetimes) -> Type* {
+  auto* fn = in.make<TypeBareFn>();
+  fn->lifetimes = lifetimes;
+  fn->unsafe_kw = in.eat_keyword("unsafe");
+  if (in.peek_keyword("extern")) fn->abi = parse_abi(in);
+  if (!in.expect_keyword("fn", fn->fn_kw)) return nullptr;
+  std::optional<ParseStream> inner;
+  if (!in.expect_group(Delimiter::Parenthesis, fn->paren_open,
+                       fn->paren_close, inner)) {
+    return nullptr;
+  }
+  if (!parse_bare_fn_args(*inner, *fn)) return nullptr;
+  if (!detail::parse_return_type_no_bounds(in, fn->output)) return nullptr;
+  return fn;
+}
+
+auto peek_bare_fn(const ParseStream& in) -> bool {
+  return in.peek_keyword("fn") || in.peek_keyword("unsafe") ||
+         in.peek_keyword("extern");
+}
+
+// `for<'a> fn(&'a u8)` or the bound of a bare trait object,
+// `for<'a> Fn(&'a u8) + Send`.
+auto parse_for_type(ParseStream& in, bool allow_plus) -> Type* {
+  BoundLifetimes* lifetimes = nullptr;
+  if (!parse_bound_lifetimes(in, lifetimes)) return nullptr;
+  if (lifetimes == nullptr) {
+    in.fail_here("expected `<`");
+    return nullptr;
+  }
+  if (peek_bare_fn(in)) return parse_bare_fn(in, lifetimes);
+  auto* bound = in.make<TraitBound>();
+  bound->lifetimes = lifetimes;
+  if (!parse_trait_bound_rest(in, bound)) return nullptr;
+  return finish_bare_trait_object(in, bound, allow_plus);
+}
+
+auto parse_reference(ParseStream& in) -> Type* {
+  auto* ref = in.make<TypeReference>();
+  ref->and_token = in.take();
+  if (in.peek_lifetime()) in.expect_lifetime(ref->lifetime);
+  ref->mut_kw = in.eat_keyword("mut");
+  ref->elem = parse_type_impl(in, false);
+  return ref->elem != nullptr ? ref : nullptr;
+}
+
+auto parse_pointer(ParseStream& in) -> Type* {
+  auto* ptr = in.make<TypePtr>();
+  ptr->star = in.take();
+  ptr->const_kw = in.eat_keyword("const");
+  if (!ptr->const_kw.present()) ptr->mut_kw = in.eat_keyword("mut");
+  if (!ptr->const_kw.present() && !ptr->mut_kw.present()) {
+    in.fail_here("expected `mut` or `const` keyword in raw pointer type");
+    return nullptr;
+  }
+  ptr->elem = parse_type_impl(in, false);
+  return ptr->elem != nullptr ? ptr : nullptr;
+}
+
+// `[T]` or `[T; N]`.
+auto parse_slice_or_array(ParseStream& in) -> Type* {
+  Token open;
+  Token close;
+  ParseStream inner = in.take_group(open, close);
+  Type* elem = parse_type(inner);
+  if (elem == nullptr) return nullptr;
+  if (inner.is_empty()) {
+    auto* slice = in.make<TypeSlice>();
+    slice->bracket_open = open;
+    slice->elem = elem;
+    slice->bracket_close = close;
+    return slice;
+  }
+  auto* array = in.make<TypeArray>();
+  array->bracket_open = open;
+  array->elem = elem;
+  if (!inner.expect_punct1(';', array->semi)) return nullptr;
+  array->len = parse_expr(inner);
+  if (array->len == nullptr || !inner.expect_end()) return nullptr;
+  array->bracket_close = close;
+  return array;
+}
+
+// The bound a parenthesized type stands for before a `+`: `(Trait) + Send`,
+// `(for<'a> Trait<'a>) + Send`. Null when the type is no trait.
+auto paren_as_bound(ParseStream& in, TypeParen* paren) -> TraitBound* {
+  if (auto* path = dyn_cast<TypePath>(paren->elem);
+      path != nullptr && path->qself == nullptr) {
+    auto* bound = in.make<TraitBound>();
+    bound->path = path->path;
+    bound->paren_open = paren->paren_open;
+    bound->paren_close = paren->paren_close;
+    return bound;
+  }
+  auto* object = dyn_cast<TypeTraitObject>(paren->elem);
+  if (object == nullptr || object->dyn_kw.present() ||
+      object->bounds.size() != 1 || object->bounds.trailing_separator()) {
+    return nullptr;
+  }
+  auto* bound = dyn_cast<TraitBound>(object->bounds[0]);
+  if (bound == nullptr || bound->paren_open.present()) return nullptr;
+  bound->paren_open = paren->paren_open;
+  bound->paren_close = paren->paren_close;
+  return bound;
+}
+
+// `()`, `(T)`, `(T,)`, `(A, B)`, and `(Trait) + Send`.
+auto parse_paren_or_tuple(ParseStream& in, bool allow_plus) -> Type* {
+  Token open;
+  Token close;
+  ParseStream inner = in.take_group(open, close);
+  auto* tuple = in.make<TypeTuple>();
+  tuple->paren_open = open;
+  tuple->paren_close = close;
+  if (inner.is_empty()) return tuple;
+  Type* first = parse_type(inner);
+  if (first == nullptr) return nullptr;
+  if (inner.is_empty()) {
+    auto* paren = in.make<TypeParen>();
+    paren->paren_open = open;
+    paren->elem = first;
+    paren->paren_close = close;
+    if (!allow_plus || !in.peek().is_punct('+')) return paren;
+    TraitBound* bound = paren_as_bound(in, paren);
+    if (bound == nullptr) return paren;  // reported by parse_type
+    return finish_bare_trait_object(in, bound, true);
+  }
+  tuple->elems.pairs.push_back({first, Token{}});
+  while (!inner.is_empty()) {
+    Token comma;
+    if (!inner.expect_punct1(',', comma)) return nullptr;
+    tuple->elems.pairs.back().sep = comma;
+    if (inner.is_empty()) break;
+    Type* elem = parse_type(inner);
+    if (elem == nullptr) return nullptr;
+    tuple->elems.pairs.push_back({elem, Token{}});
+  }
+  return tuple;
+}
+
+auto peek_macro_bang(const ParseStream& in) -> bool {
+  if (!in.peek().is_punct('!')) return false;
+  const Token& next = in.peek(1);
+  return next.kind() == TokenKind::Open && next.delimiter() != Delimiter::None;
+}
+
+// A path type, a macro type `m!(..)` or a bare trait object `Trait + Send`.
+auto parse_path_type(ParseStream& in, bool allow_plus) -> Type* {
+  QSelf* qself = nullptr;
+  Path* path = parse_qualified_path(in, PathStyle::Type, qself);
+  if (path == nullptr) return nullptr;
+  if (qself == nullptr && peek_macro_bang(in)) {
+    auto* mac = in.make<TypeMacro>();
+    mac->mac = parse_macro_rest(in, path);
+    return mac->mac != nullptr ? mac : nullptr;
+  }
+  if (qself == nullptr && allow_plus && in.peek().is_punct('+')) {
+    auto* bound = in.make<TraitBound>();
+    bound->path = path;
+    return finish_bare_trait_object(in, bound, true);
+  }
+  auto* type_path = in.make<TypePath>();
+  type_path->qself = qself;
+  type_path->path = path;
+  return type_path;
+}
+
+// The invisible group of a `$t:ty` (or `$p:path`) fragment. A path inside
+// may still go on as a macro or the first bound of a bare trait object, the
+// group then standing around the path.
+auto parse_type_group(ParseStream& in, bool allow_plus) -> Type* {
+  auto* group = in.make<TypeGroup>();
+  ParseStream inner = in.take_group(group->group_open, group->group_close);
+  group->elem = parse_type(inner);
+  if (group->elem == nullptr || !inner.expect_end()) return nullptr;
+  auto* type_path = dyn_cast<TypePath>(group->elem);
+  if (type_path == nullptr || type_path->qself != nullptr ||
+      type_path->path->group_open.present()) {
+    return group;
+  }
+  bool plus = allow_plus && in.peek().is_punct('+');
+  if (!plus && !peek_macro_bang(in)) return group;
+  Path* path = type_path->path;
+  path->group_open = group->group_open;
+  path->group_close = group->group_close;
+  if (plus) {
+    auto* bound = in.make<TraitBound>();
+    bound->path = path;
+    return finish_bare_trait_object(in, bound, true);
+  }
+  auto* mac = in.make<TypeMacro>();
+  mac->mac = parse_macro_rest(in, path);
+  return mac->mac != nullptr ? mac : nullptr;
+}
+
+auto peek_path_type_start(const ParseStream& in) -> bool {
+  return peek_segment_ident(in) || in.peek_punct("::") ||
+         in.peek().is_punct('<');
+}
+
+auto parse_type_start(ParseStream& in, bool allow_plus) -> Type* {
+  const Token& t = in.peek();
+  if (t.kind() == TokenKind::Open) {
+    switch (t.delimiter()) {
+      case Delimiter::None: return parse_type_group(in, allow_plus);
+      case Delimiter::Parenthesis: return parse_paren_or_tuple(in, allow_plus);
+      case Delimiter::Bracket: return parse_slice_or_array(in);
+      case Delimiter::Brace: break;
+    }
+  } else if (t.is_punct('&')) {
+    return parse_reference(in);
+  } else if (t.is_punct('*')) {
+    return parse_pointer(in);
+  } else if (t.is_punct('!')) {
+    auto* never = in.make<TypeNever>();
+    never->bang = in.take();
+    return never;
+  } else if (t.is_punct('?') || in.peek_lifetime()) {
+    TypeParamBound* first = parse_type_param_bound(in);
+    if (first == nullptr) return nullptr;
+    return finish_bare_trait_object(in, first, allow_plus);
+  } else if (t.is_keyword("_")) {
+    auto* infer = in.make<TypeInfer>();
+    infer->underscore = in.take();
+    return infer;
+  } else if (peek_bare_fn(in)) {
+    return parse_bare_fn(in, nullptr);
+  } else if (t.is_keyword("for")) {
+    return parse_for_type(in, allow_plus);
+  } else if (t.is_keyword("impl")) {
+    return parse_keyword_bounds(in, allow_plus, &TypeImplTrait::impl_kw);
+  } else if (peek_dyn(in)) {
+    return parse_keyword_bounds(in, allow_plus, &TypeTraitObject::dyn_kw);
+  } else if (peek_path_type_start(in)) {
+    return parse_path_type(in, allow_plus);
+  }
+  in.fail_here("expected type");
   return nullptr;
 }
+
+auto parse_type_impl(ParseStream& in, bool allow_plus) -> Type* {
+  DepthGuard guard(in);
+  if (!guard) return nullptr;
+  Span start = in.span_here();
+  Type* ty = parse_type_start(in, allow_plus);
+  if (ty == nullptr) return nullptr;
+  if (allow_plus && in.peek().is_punct('+')) {
+    // `&Trait + Send`, `(dyn A) + B`: only a path may take more bounds.
+    in.fail_at(start, start, "expected a path on the left-hand side of `+`");
+    return nullptr;
+  }
+  return ty;
+}
+
+}  // namespace
+
+namespace detail {
+
+auto can_begin_type(const ParseStream& in) -> bool {
+  const Token& t = in.peek();
+  if (t.kind() == TokenKind::Open) return t.delimiter() != Delimiter::Brace;
+  return t.is_punct('&') || t.is_punct('*') || t.is_punct('!') ||
+         t.is_punct('?') || t.is_punct('<') || in.peek_lifetime() ||
+         in.peek_punct("::") || t.is_keyword("_") || peek_bare_fn(in) ||
+         t.is_keyword("for") || t.is_keyword("impl") || peek_dyn(in) ||
+         peek_segment_ident(in);
+}
+
+auto can_begin_bound(const ParseStream& in) -> bool {
+  const Token& t = in.peek();
+  return in.peek_lifetime() || t.is_punct('?') || t.is_punct('!') ||
+         (t.is_punct('~') && in.peek_keyword("const", 1)) ||
+         t.is_keyword("const") || peek_async_modifier(in) ||
+         t.is_keyword("for") || t.is_keyword("use") ||
+         in.peek_group(Delimiter::Parenthesis) ||
+         in.peek_group(Delimiter::None) || peek_bracket_const(in) ||
+         in.peek_punct("::") || peek_segment_ident(in);
+}
+
+auto parse_return_type_no_bounds(ParseStream& in, ReturnType*& out) -> bool {
+  out = nullptr;
+  if (!in.peek_punct("->")) return true;
+  auto* ret = in.make<ReturnType>();
+  ret->arrow = in.eat_punct2("->");
+  ret->ty = parse_type_impl(in, false);
+  if (ret->ty == nullptr) return false;
+  out = ret;
+  return true;
+}
+
+}  // namespace detail
+
+auto parse_type(ParseStream& in) -> Type* { return parse_type_impl(in, true); }
 
 auto parse_type_no_bounds(ParseStream& in) -> Type* {
-  in.fail_here("not yet parsed");
-  return nullptr;
+  return parse_type_impl(in, false);
 }
 
-auto parse_bounds(ParseStream& in, BoundList&, bool) -> bool {
-  in.fail_here("not yet parsed");
-  return false;
+auto parse_bounds(ParseStream& in, BoundList& out, bool allow_empty) -> bool {
+  if (!can_begin_bound(in)) {
+    if (allow_empty) return true;
+    in.fail_here("expected trait bound or lifetime");
+    return false;
+  }
+  TypeParamBound* first = parse_type_param_bound(in);
+  if (first == nullptr) return false;
+  out.pairs.push_back({first, Token{}});
+  return parse_more_bounds(in, out);
 }
 
 auto parse_type_param_bound(ParseStream& in) -> TypeParamBound* {
-  in.fail_here("not yet parsed");
-  return nullptr;
+  if (in.peek_lifetime()) {
+    auto* bound = in.make<LifetimeBound>();
+    in.expect_lifetime(bound->lifetime);
+    return bound;
+  }
+  if (in.peek_keyword("use")) return parse_precise_capture(in);
+  if (in.peek_group(Delimiter::Parenthesis)) return parse_parenthesized_bound(in);
+  return parse_trait_bound(in);
 }
 
-auto parse_return_type(ParseStream& in, ReturnType*&) -> bool {
-  in.fail_here("not yet parsed");
-  return false;
+auto parse_return_type(ParseStream& in, ReturnType*& out) -> bool {
+  out = nullptr;
+  if (!in.peek_punct("->")) return true;
+  auto* ret = in.make<ReturnType>();
+  ret->arrow = in.eat_punct2("->");
+  ret->ty = parse_type(in);
+  if (ret->ty == nullptr) return false;
+  out = ret;
+  return true;
 }
 
 }  // namespace syntax
