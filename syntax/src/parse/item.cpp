@@ -315,6 +315,38 @@ auto parse_macro2_rest(ParseStream& in, const Attrs& attrs,
   return make_verbatim(in, attrs, start);
 }
 
+// `reuse path;`, `reuse path { body }`, `reuse Trait::{a, b} { body }`:
+// delegation, kept as raw tokens.
+auto peek_reuse(const ParseStream& in, size_t n) -> bool {
+  return in.peek_keyword("reuse", n) &&
+         (in.peek_ident(n + 1) || in.peek_punct("<", n + 1) ||
+          in.peek_keyword("impl", n + 1));
+}
+
+auto parse_reuse_rest(ParseStream& in, const Attrs& attrs, const Token* start)
+    -> ItemVerbatim* {
+  TokenList tokens;
+  bool after_colon2 = false;
+  while (!in.is_empty()) {
+    if (in.peek_punct(";")) {
+      in.take();
+      return make_verbatim(in, attrs, start);
+    }
+    // The body; a brace group after `::` is a list of names.
+    if (in.peek_punct("::")) {
+      in.eat_punct2("::");
+      after_colon2 = true;
+      continue;
+    }
+    bool body = in.peek_group(Delimiter::Brace) && !after_colon2;
+    after_colon2 = false;
+    in.take_tree(tokens);
+    if (body) return make_verbatim(in, attrs, start);
+  }
+  in.fail_here("expected `;` or `{`");
+  return nullptr;
+}
+
 // A macro invocation: a path of names, then `!`.
 auto peek_macro_path(const ParseStream& in) -> bool {
   size_t n = 0;
@@ -369,7 +401,7 @@ auto peek_item(const ParseStream& in) -> bool {
   if (word == "default") return peek_default(in);
   if (word == "macro_rules") return in.peek_punct("!", 1);
   if (word == "macro") return in.peek_ident(1);
-  return false;
+  return peek_reuse(in, 0);
 }
 
 auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
@@ -464,6 +496,7 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   if (in.peek_keyword("macro") && in.peek_ident(1)) {
     return parse_macro2_rest(in, attrs, start);
   }
+  if (peek_reuse(in, 0)) return parse_reuse_rest(in, attrs, start);
   if (!has_visibility(vis) && peek_macro_path(in)) {
     return parse_macro_item_rest(in, std::move(attrs));
   }
