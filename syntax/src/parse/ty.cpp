@@ -230,7 +230,9 @@ auto parse_for_type(ParseStream& in, bool allow_plus) -> Type* {
   BoundLifetimes* lifetimes = nullptr;
   if (!parse_bound_lifetimes(in, lifetimes)) return nullptr;
   if (lifetimes == nullptr) {
-    in.fail_here("expected `<`");
+    ParseStream after_for = in;
+    after_for.take();
+    after_for.fail_here("expected `<`");
     return nullptr;
   }
   if (peek_bare_fn(in)) return parse_bare_fn(in, lifetimes);
