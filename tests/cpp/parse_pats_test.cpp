@@ -110,6 +110,9 @@ TEST(ParsePats, RoundTrip) {
       // const blocks and macros
       "const { N }", "const { N + 1 }", "m!()", "m![a, b]", "a::m! { x }",
       "deref!(x)",
+      // unstable forms that rustc's parser accepts: never and guard patterns
+      "!", "Err(!)", "(A if x)", "(A(a) if a > 0) | (B if f(1, 2))",
+      "[x if x > 0, ..]", "S { a: 1 if c, b }",
   };
   for (const char* source : cases) {
     EXPECT_TRUE(round_trips(source, pat_step())) << source;
@@ -156,6 +159,8 @@ TEST(ParsePats, Shapes) {
       {"| A", "PatOr(PatIdent)"},
       {"Some(| A | B)", "PatTupleStruct(PatOr(PatIdent PatIdent))"},
       {"A | B | C", "PatOr(PatIdent PatIdent PatIdent)"},
+      {"Err(!)", "PatTupleStruct(PatVerbatim)"},
+      {"(x if y, z)", "PatTuple(PatVerbatim PatIdent)"},
       {"S { a: A | B, .. }", "PatStruct(FieldPat(PatOr(PatIdent PatIdent)) PatRest)"},
   };
   for (const Case& c : cases) {

@@ -180,11 +180,24 @@ auto parse_rest_or_range_to(ParseStream& in) -> Pat* {
 
 // ------------------------------------------------------------ compounds
 
-// Comma-separated patterns up to the end of a group's inner stream. Sets
-// `trailing_comma` when the last pattern is followed by one.
+// A pattern, or a guarded pattern `pat if cond` (guard patterns, unstable):
+// those are kept as raw tokens.
+auto parse_maybe_guarded(ParseStream& in) -> Pat* {
+  const Token* start = in.position();
+  Pat* pat = parse_alternatives(in);
+  if (pat == nullptr || !in.peek_keyword("if")) return pat;
+  (void)in.take();
+  if (parse_expr(in) == nullptr) return nullptr;
+  auto* verbatim = in.make<PatVerbatim>();
+  TokenSlice tokens = in.between(start);
+  verbatim->tokens.assign(tokens.begin(), tokens.end());
+  return verbatim;
+}
+
+// Comma-separated patterns up to the end of a group's inner stream.
 auto parse_pat_list(ParseStream& inner, PatList& out) -> bool {
   while (!inner.is_empty()) {
-    Pat* pat = parse_alternatives(inner);
+    Pat* pat = parse_maybe_guarded(inner);
     if (pat == nullptr) return false;
     out.push(pat, Token());
     if (inner.is_empty()) break;
@@ -251,7 +264,7 @@ auto parse_field_pat(ParseStream& in, Attrs attrs) -> FieldPat* {
       field->member_index = in.take();
     }
     field->colon = in.take();
-    field->pat = parse_alternatives(in);
+    field->pat = parse_maybe_guarded(in);
   } else if (in.peek_ident() || in.peek_keyword("ref") ||
              in.peek_keyword("mut")) {
     field->pat = parse_ident_pat(in, /*allow_subpattern=*/false);
@@ -403,6 +416,11 @@ auto parse_single(ParseStream& in) -> Pat* {
     return parse_reference(in);
   } else if (next.is_punct('.') && peek_range_op(in)) {
     return parse_rest_or_range_to(in);
+  } else if (next.is_punct('!')) {
+    // The never pattern (unstable), kept as its token.
+    auto* never = in.make<PatVerbatim>();
+    never->tokens.push_back(in.take());
+    return never;
   } else if (next.is_keyword("box")) {
     return parse_box(in);
   } else if (peek_const_block(in)) {
