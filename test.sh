@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Runs velkan's test suites in order and stops at the first failure.
 #
-#   ./test.sh               every default suite: cpp, cargo
+#   ./test.sh               every default suite: cpp, cargo, clippy, nightly
 #   ./test.sh cargo         only the named suites, in the order given
 #   ./test.sh sanitize      the C++ unit tests under ASan + UBSan (CI runs it)
 #
-# Environment: JOBS (default: nproc), BUILD_TYPE (default: RelWithDebInfo).
+# Environment: JOBS (default: nproc), BUILD_TYPE (default: RelWithDebInfo),
+# NIGHTLY=required to fail (rather than skip) the nightly suite when no
+# nightly toolchain is installed.
 # A suite is a function suite_<name>; to add one, write the function and, if
 # it belongs to the default run, append its name to DEFAULT_SUITES.
 set -Eeuo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-DEFAULT_SUITES=(cpp cargo)
+DEFAULT_SUITES=(cpp cargo clippy nightly)
 JOBS=${JOBS:-$(nproc)}
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 
@@ -79,6 +81,39 @@ suite_cargo() {
   cargo test --workspace --no-fail-fast
   step "cargo run --example showcase"
   cargo run --quiet --example showcase
+}
+
+# Clippy over every target, the tests and the code the macro generates in
+# them included; any warning fails.
+suite_clippy() {
+  require_cargo
+  step "cargo clippy --workspace --all-targets"
+  cargo clippy --workspace --all-targets --quiet -- -D warnings
+}
+
+# Programs that need nightly-only language features (tests/nightly/*.rs, each
+# with a main that asserts): the macro is built with the nightly toolchain in
+# a target directory of its own, then each program is compiled against it
+# and run. Skipped when no nightly toolchain is installed, unless
+# NIGHTLY=required.
+suite_nightly() {
+  require_cargo
+  if ! rustup run nightly rustc --version >/dev/null 2>&1; then
+    [[ ${NIGHTLY:-} != required ]] || die "no nightly toolchain: rustup toolchain install nightly"
+    printf 'skipped: no nightly toolchain (rustup toolchain install nightly)\n'
+    return
+  fi
+  local dir=${CARGO_TARGET_DIR:-target}/nightly program name
+  step "cargo +nightly build --lib"
+  CARGO_TARGET_DIR=$dir cargo +nightly build --lib --quiet
+  for program in tests/nightly/*.rs; do
+    name=$(basename "$program" .rs)
+    step "rustc +nightly $program"
+    rustc +nightly --edition 2021 --crate-name "$name" \
+      --extern velkan="$dir/debug/libvelkan.so" -o "$dir/$name" "$program"
+    step "run $name"
+    "$dir/$name"
+  done
 }
 
 main() {
