@@ -118,6 +118,8 @@ TEST(ParseTypes, TypesRoundTrip) {
       "'a + Tr", "?Sized + Tr", "for<'a> Tr<'a>", "Box<Tr +>",
       // macros
       "m!()", "m![u8]", "m! {}", "a::b!(x y z)", "Vec<m!()>",
+      // unsafe binders, kept verbatim
+      "unsafe<'a> &'a u8", "Vec<unsafe<'a, 'b> fn(&'a u8, &'b u8)>",
   };
   for (const char* source : cases) {
     EXPECT_TRUE(round_trips(source, type_step())) << source;

@@ -400,6 +400,18 @@ auto parse_type_group(ParseStream& in, bool allow_plus) -> Type* {
   return mac->mac != nullptr ? mac : nullptr;
 }
 
+// `unsafe<'a> T`, an unsafe binder type (unstable): kept as its tokens.
+auto parse_unsafe_binder(ParseStream& in) -> Type* {
+  const Token* start = in.position();
+  in.take();
+  Generics* params = nullptr;
+  if (!parse_generics(in, params) || parse_type(in) == nullptr) return nullptr;
+  auto* verbatim = in.make<TypeVerbatim>();
+  TokenSlice tokens = in.between(start);
+  verbatim->tokens.assign(tokens.begin(), tokens.end());
+  return verbatim;
+}
+
 auto peek_path_type_start(const ParseStream& in) -> bool {
   return peek_segment_ident(in) || in.peek_punct("::") ||
          in.peek().is_punct('<');
@@ -430,6 +442,8 @@ auto parse_type_start(ParseStream& in, bool allow_plus) -> Type* {
     auto* infer = in.make<TypeInfer>();
     infer->underscore = in.take();
     return infer;
+  } else if (t.is_keyword("unsafe") && in.peek(1).is_punct('<')) {
+    return parse_unsafe_binder(in);
   } else if (peek_bare_fn(in)) {
     return parse_bare_fn(in, nullptr);
   } else if (t.is_keyword("for")) {
