@@ -41,6 +41,7 @@ install_corpus() {
   echo "corpus.sh: install.sh refused; unpacking the allowed packages only" >&2
   local work
   work=$(mktemp -d)
+  chmod 755 "$work"  # apt downloads as the _apt user
   trap 'rm -rf "$work"' RETURN
   # shellcheck disable=SC2046
   apt-get install -s --no-install-recommends rust-web-src $(cat "$corpus/pkgs.txt") |
