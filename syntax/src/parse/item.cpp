@@ -396,6 +396,7 @@ auto peek_item(const ParseStream& in) -> bool {
     return false;
   }
   if (word == "async" || word == "gen") return peek_fn(in, 0);
+  if (word == "safe") return peek_fn(in, 0) || in.peek_keyword("static", 1);
   if (word == "union") return in.peek_ident(1);
   if (word == "auto") return in.peek_keyword("trait", 1);
   if (word == "default") return peek_default(in);
@@ -458,9 +459,10 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
     return with_visibility(parse_impl_rest(in, std::move(kept), default_kw));
   }
   if (!not_default()) return nullptr;
-  if (in.peek_keyword("trait") || in.peek_keyword("auto") ||
-      (in.peek_keyword("unsafe") &&
-       (in.peek_keyword("trait", 1) || in.peek_keyword("auto", 1)))) {
+  size_t after_unsafe = in.peek_keyword("unsafe") ? 1 : 0;
+  if (in.peek_keyword("trait", after_unsafe) ||
+      (in.peek_keyword("auto", after_unsafe) &&
+       in.peek_keyword("trait", after_unsafe + 1))) {
     return parse_trait_rest(in, std::move(attrs), vis);
   }
   if (in.peek_keyword("struct")) {

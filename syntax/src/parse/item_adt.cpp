@@ -106,8 +106,10 @@ auto parse_struct_rest(ParseStream& in, Attrs attrs, Visibility* vis)
   if (!parse_where_clause(in, item->where_clause)) return nullptr;
 
   Lookahead lookahead(in);
-  if (item->generics == nullptr) lookahead.expected("`<`");
-  if (item->where_clause == nullptr) lookahead.expected("`where`");
+  if (item->where_clause == nullptr) {
+    if (item->generics == nullptr) lookahead.expected("`<`");
+    lookahead.expected("`where`");
+  }
   if (lookahead.peek_group(Delimiter::Brace)) {
     item->fields = parse_fields_named(in);
     return item->fields != nullptr ? item : nullptr;
