@@ -120,6 +120,7 @@ TEST(ParseTypes, TypesRoundTrip) {
       "m!()", "m![u8]", "m! {}", "a::b!(x y z)", "Vec<m!()>",
       // unsafe binders, kept verbatim
       "unsafe<'a> &'a u8", "Vec<unsafe<'a, 'b> fn(&'a u8, &'b u8)>",
+      "&pin mut T", "&'a pin const T", "&pin", "&pin::X",
   };
   for (const char* source : cases) {
     EXPECT_TRUE(round_trips(source, type_step())) << source;
@@ -522,6 +523,7 @@ TEST(ParseTypes, GenericsAndWhereClausesRoundTrip) {
       "where T::Item: Copy, <T as Tr>::X: Send, Vec<T>: Clone", "where Self: Sized",
       "where T::method(..): Send", "where (): Tr, !: Tr",
       "where 'a + Tr: X", "where dyn Tr + Send: X", "where for<'a> fn(&'a u8): Copy",
+      "where #[cfg(a)] T: Tr, #[cfg(b)] #[c] 'a: 'b,",
   };
   for (const char* source : wheres) {
     EXPECT_TRUE(round_trips(source, where_step())) << source;

@@ -81,7 +81,7 @@ auto parse_param_list(ParseStream& in, Token& lt, GenericParamList& params,
 }
 
 auto can_begin_predicate(const ParseStream& in) -> bool {
-  return in.peek_lifetime() || in.peek_keyword("for") ||
+  return in.peek().is_punct('#') || in.peek_lifetime() || in.peek_keyword("for") ||
          detail::can_begin_type(in);
 }
 
@@ -125,15 +125,19 @@ auto parse_where_clause(ParseStream& in, WhereClause*& out) -> bool {
 }
 
 auto parse_where_predicate(ParseStream& in) -> WherePredicate* {
+  Attrs attrs;
+  if (!parse_outer_attrs(in, attrs)) return nullptr;
   // `'a: 'b`, unless the lifetime starts a bare trait object (`'a + Tr: X`).
   if (in.peek_lifetime() && !in.peek(2).is_punct('+')) {
     auto* predicate = in.make<PredicateLifetime>();
+    predicate->attrs = std::move(attrs);
     in.expect_lifetime(predicate->lifetime);
     if (!in.expect_punct1(':', predicate->colon)) return nullptr;
     detail::parse_lifetime_bounds(in, predicate->bounds);
     return predicate;
   }
   auto* predicate = in.make<PredicateType>();
+  predicate->attrs = std::move(attrs);
   if (!parse_bound_lifetimes(in, predicate->lifetimes)) return nullptr;
   predicate->bounded_ty = parse_type(in);
   if (predicate->bounded_ty == nullptr) return nullptr;

@@ -243,9 +243,21 @@ auto parse_for_type(ParseStream& in, bool allow_plus) -> Type* {
 }
 
 auto parse_reference(ParseStream& in) -> Type* {
+  const Token* start = in.position();
   auto* ref = in.make<TypeReference>();
   ref->and_token = in.take();
   if (in.peek_lifetime()) in.expect_lifetime(ref->lifetime);
+  if (in.peek_keyword("pin") &&
+      (in.peek_keyword("mut", 1) || in.peek_keyword("const", 1))) {
+    // `&pin mut T`, `&'a pin const T` (unstable): kept as its tokens.
+    in.take();
+    in.take();
+    if (parse_type_impl(in, false) == nullptr) return nullptr;
+    auto* verbatim = in.make<TypeVerbatim>();
+    TokenSlice tokens = in.between(start);
+    verbatim->tokens.assign(tokens.begin(), tokens.end());
+    return verbatim;
+  }
   ref->mut_kw = in.eat_keyword("mut");
   ref->elem = parse_type_impl(in, false);
   return ref->elem != nullptr ? ref : nullptr;
