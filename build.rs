@@ -15,10 +15,14 @@ use std::sync::Mutex;
 use std::thread;
 
 /// The engine runs inside the compiler on every expansion, so even a debug
-/// build of a user's crate wants it optimised. Measured on this engine
-/// (bench/build_time.sh compiles it at each level): -O1 costs little more to
-/// build than -O0 and -O2 little more than -O1, while -O2 code is the fastest;
-/// the build is paid once, the expansion on every check.
+/// build of a user's crate wants it optimised, whatever cargo's profile.
+/// Measured with bench/opt_level.sh on the engine of 31 translation units
+/// (g++ 12): compile CPU -O0 40 s, -O1 39 s, -O2 46 s, -O3 46 s (header and
+/// template weight dominate, not the optimiser); instructions to lex a
+/// 400-trait file and pass it through the bridge once: -O0 1550 M, -O1
+/// 261 M, -O2 202 M, -O3 196 M. -O2 costs a sixth more compile time than
+/// -O1, paid once per cold build, and saves a fifth of the engine's time on
+/// every check; -O3 adds size for little. CXXFLAGS can override it.
 const OPT_LEVEL: &str = "-O2";
 
 /// Directories searched for `#include`s, relative to the package root.
