@@ -99,6 +99,7 @@ TEST(ParsePats, RoundTrip) {
       "S { a, }", "S { a: S { b, .. }, c: (d, e) }",
       "S { #[cfg(x)] a, #[attr] b: _, #[cfg(y)] .. }",
       "S { r#type, mut x, ref y }", "<T as Tr>::A { x }",
+      "S { box ref a, box b, c }",
       // slices
       "[]", "[a]", "[a, .., b]", "[a, rest @ ..]", "[.., last,]",
       "[ref mut x, ..]", "[1 | 2, _]",
@@ -129,6 +130,7 @@ TEST(ParsePats, Shapes) {
       {"A::B", "PatPath"},
       {"A(x)", "PatTupleStruct(PatIdent)"},
       {"A { x }", "PatStruct(FieldPat(PatIdent))"},
+      {"A { box x }", "PatStruct(FieldPat(PatBox(PatIdent)))"},
       {"m!(x)", "PatMacro"},
       {"x..", "PatRange(ExprPath)"},
       {"x..=y", "PatRange(ExprPath ExprPath)"},
@@ -149,8 +151,8 @@ TEST(ParsePats, Shapes) {
       {"-1", "PatLit(ExprUnary(ExprLit))"},
       {"true", "PatLit(ExprLit)"},
       {"-1..=-1", "PatRange(ExprUnary(ExprLit) ExprUnary(ExprLit))"},
-      {"const { 1 }", "PatConst"},
-      {"const { 1 }..", "PatRange(ExprConst)"},
+      {"const { 1 }", "PatConst(ExprLit)"},
+      {"const { 1 }..", "PatRange(ExprConst(ExprLit))"},
       // `&&` is two references; `&mut` takes the `mut`.
       {"&&a", "PatReference(PatReference(PatIdent))"},
       {"&mut a", "PatReference(PatIdent)"},

@@ -251,7 +251,7 @@ auto parse_ident_pat(ParseStream& in, bool allow_subpattern) -> PatIdent* {
 }
 
 // One field of a struct pattern: `name: pat`, `0: pat`, or the shorthand
-// `ref? mut? name`, attributes first.
+// `box? ref? mut? name`, attributes first.
 auto parse_field_pat(ParseStream& in, Attrs attrs) -> FieldPat* {
   auto* field = in.make<FieldPat>();
   field->attrs = std::move(attrs);
@@ -265,6 +265,12 @@ auto parse_field_pat(ParseStream& in, Attrs attrs) -> FieldPat* {
     }
     field->colon = in.take();
     field->pat = parse_maybe_guarded(in);
+  } else if (in.peek_keyword("box")) {
+    // `box ref name` (box patterns, unstable): the shorthand in a box.
+    auto* boxed = in.make<PatBox>();
+    boxed->box_kw = in.take();
+    boxed->pat = parse_ident_pat(in, /*allow_subpattern=*/false);
+    if (boxed->pat != nullptr) field->pat = boxed;
   } else if (in.peek_ident() || in.peek_keyword("ref") ||
              in.peek_keyword("mut")) {
     field->pat = parse_ident_pat(in, /*allow_subpattern=*/false);
