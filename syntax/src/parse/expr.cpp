@@ -1,20 +1,1082 @@
-// Placeholder until this grammar area is written: every entry fails.
-#include "syntax/parse.h"
+// Expressions: binary operators by precedence climbing, prefix and postfix
+// operators, and the operands that are not block-like (literals, paths,
+// struct literals, tuples, arrays, closures, `return`/`break`/..., `let`).
+//
+// The shape follows the compiler's parser, which is the judge of what is
+// valid: the same precedence table, the same restrictions on struct
+// literals and block-like statements (expr_parts.h), the same places where
+// outer attributes go. Attributes written before an expression belong to
+// its leftmost operand: the unary expression or postfix chain they precede.
+//
+// Tuple indexing: `x.0.1` arrives as `x`, `.`, and the float literal `0.1`.
+// A token cannot be split without losing the round trip, so that is one
+// ExprField whose member_index is the literal `0.1`.
+#include "expr_parts.h"
+
+#include <concepts>
+#include <utility>
 
 namespace syntax {
 
-auto parse_expr(ParseStream& in) -> Expr* {
-  in.fail_here("not yet parsed");
+namespace exprs {
+
+namespace {
+
+// ------------------------------------------------------------- operators
+
+enum class OpKind : uint8_t {
+  None,
+  Binary,          // + - * / % ^ & | << >> && ||
+  Compare,         // == != < > <= >=
+  Assign,          // =
+  CompoundAssign,  // += -= ... <<= >>=
+  Range,           // .. ..=
+  Cast,            // as
+};
+
+struct BinOp {
+  OpKind kind = OpKind::None;
+  Prec prec = Prec::Lowest;
+  uint8_t len = 0;  // tokens the operator takes
+};
+
+// `op` followed by a joint `=` is the compound assignment `op=`.
+auto arith_op(const ParseStream& in, Prec prec) -> BinOp {
+  if (in.peek(0).spacing() == Spacing::Joint && in.peek(1).is_punct('=')) {
+    return {OpKind::CompoundAssign, Prec::Assign, 2};
+  }
+  return {OpKind::Binary, prec, 1};
+}
+
+// The binary operator at the next token, if any. Operators arrive as one
+// token per character; jointness tells `<=` from `< =`.
+auto peek_binop(const ParseStream& in) -> BinOp {
+  const Token& t = in.peek();
+  if (t.is_keyword("as")) return {OpKind::Cast, Prec::Cast, 1};
+  if (t.kind() != TokenKind::Punct) return {};
+  switch (t.ch()) {
+    case '=':
+      if (in.peek_punct("==")) return {OpKind::Compare, Prec::Compare, 2};
+      if (in.peek_punct("=>")) return {};
+      return {OpKind::Assign, Prec::Assign, 1};
+    case '!':
+      if (in.peek_punct("!=")) return {OpKind::Compare, Prec::Compare, 2};
+      return {};
+    case '<':
+    case '>': {
+      std::string_view shift = t.ch() == '<' ? "<<" : ">>";
+      if (in.peek_punct(shift)) {
+        if (in.peek_punct(t.ch() == '<' ? "<<=" : ">>=")) {
+          return {OpKind::CompoundAssign, Prec::Assign, 3};
+        }
+        return {OpKind::Binary, Prec::Shift, 2};
+      }
+      if (in.peek_punct(t.ch() == '<' ? "<=" : ">=")) {
+        return {OpKind::Compare, Prec::Compare, 2};
+      }
+      return {OpKind::Compare, Prec::Compare, 1};
+    }
+    case '&':
+      if (in.peek_punct("&&")) return {OpKind::Binary, Prec::And, 2};
+      return arith_op(in, Prec::BitAnd);
+    case '|':
+      if (in.peek_punct("||")) return {OpKind::Binary, Prec::Or, 2};
+      return arith_op(in, Prec::BitOr);
+    case '^': return arith_op(in, Prec::BitXor);
+    case '+': return arith_op(in, Prec::Sum);
+    case '-':
+      if (in.peek_punct("->")) return {};
+      return arith_op(in, Prec::Sum);
+    case '*':
+    case '/':
+    case '%': return arith_op(in, Prec::Product);
+    case '.':
+      if (in.peek_punct("..=")) return {OpKind::Range, Prec::Range, 3};
+      if (in.peek_punct("...")) return {};
+      if (in.peek_punct("..")) return {OpKind::Range, Prec::Range, 2};
+      return {};
+    default: return {};
+  }
+}
+
+auto next_prec(Prec prec) -> Prec {
+  return static_cast<Prec>(static_cast<uint8_t>(prec) + 1);
+}
+
+auto take_op(ParseStream& in, uint8_t len) -> Op3 {
+  Op3 op{};
+  for (uint8_t i = 0; i < len; ++i) op[i] = in.take();
+  return op;
+}
+
+auto is_comparison(const Expr* expr) -> bool {
+  const auto* binary = dyn_cast<ExprBinary>(expr);
+  if (binary == nullptr) return false;
+  const Op3& op = binary->op;
+  if (op[0].is_punct('<') || op[0].is_punct('>')) {
+    return !op[1].present() || op[1].is_punct('=');
+  }
+  return (op[0].is_punct('=') || op[0].is_punct('!')) && op[1].is_punct('=');
+}
+
+// `..`/`..=` starting an expression (`...` is not a range operator).
+auto peek_range_start(const ParseStream& in) -> bool {
+  return in.peek_punct("..") && !in.peek_punct("...");
+}
+
+// Whether the end of a range follows its `..`: `for i in 0.. {}` loops over
+// `0..`, the `{` being the body.
+auto range_end_follows(const ParseStream& in, Restrictions r) -> bool {
+  if ((r & kNoStruct) != 0 && peek_block(in)) {
+    return false;
+  }
+  return can_begin_expr(in);
+}
+
+// The `..`/`..=` at the next token and the end after it, if any.
+auto parse_range_limits(ParseStream& in, ExprRange& range, Restrictions r)
+    -> bool {
+  range.limits = take_op(in, in.peek_punct("..=") ? 3 : 2);
+  if (range_end_follows(in, r)) {
+    range.end = parse_expr_prec(in, next_prec(Prec::Range), r);
+    return range.end != nullptr;
+  }
+  if (range.limits[2].present()) {
+    in.fail_here("inclusive range with no end");
+    return false;
+  }
+  return true;
+}
+
+auto parse_prefix_range(ParseStream& in, Attrs attrs, Restrictions r)
+    -> Expr* {
+  auto* range = in.make<ExprRange>();
+  range->attrs = std::move(attrs);
+  return parse_range_limits(in, *range, r) ? range : nullptr;
+}
+
+auto parse_unary(ParseStream& in, Attrs attrs, Restrictions r) -> Expr*;
+
+// Binary operators after `lhs` whose precedence is at least `min`.
+auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
+    -> Expr* {
+  for (;;) {
+    BinOp op = peek_binop(in);
+    if (op.kind == OpKind::None || op.prec < min) return lhs;
+    if ((r & kStmtExpr) != 0 && is_block_like(lhs)) return lhs;
+    switch (op.kind) {
+      case OpKind::Cast: {
+        auto* cast = in.make<ExprCast>();
+        cast->expr = lhs;
+        cast->as_kw = in.take();
+        cast->ty = parse_type_no_bounds(in);
+        if (cast->ty == nullptr) return nullptr;
+        lhs = cast;
+        continue;
+      }
+      case OpKind::Range: {
+        // A range takes no further operator: `a..b..c` is an error.
+        auto* range = in.make<ExprRange>();
+        range->start = lhs;
+        return parse_range_limits(in, *range, r) ? range : nullptr;
+      }
+      case OpKind::Assign: {
+        auto* assign = in.make<ExprAssign>();
+        assign->left = lhs;
+        assign->eq = in.take();
+        assign->right = parse_expr_prec(in, Prec::Assign, r & kNoStruct);
+        if (assign->right == nullptr) return nullptr;
+        lhs = assign;
+        continue;
+      }
+      default: break;
+    }
+    if (op.kind == OpKind::Compare && is_comparison(lhs)) {
+      in.fail_here("comparison operators cannot be chained");
+      return nullptr;
+    }
+    auto* binary = in.make<ExprBinary>();
+    binary->left = lhs;
+    binary->op = take_op(in, op.len);
+    if (op.kind == OpKind::CompoundAssign) {
+      binary->right = parse_expr_prec(in, Prec::Assign, r & kNoStruct);
+    } else {
+      binary->right =
+          parse_expr_prec(in, next_prec(op.prec), r & ~kStmtExpr);
+    }
+    if (binary->right == nullptr) return nullptr;
+    lhs = binary;
+  }
+}
+
+// ----------------------------------------------------- small operands
+
+auto parse_lit(ParseStream& in) -> Expr* {
+  auto* lit = in.make<ExprLit>();
+  lit->lit = in.take();
+  return lit;
+}
+
+// Syntax kept as raw tokens: everything from `start` to here.
+auto make_verbatim(const ParseStream& in, const Token* start) -> Expr* {
+  auto* verbatim = in.make<ExprVerbatim>();
+  TokenSlice tokens = in.between(start);
+  verbatim->tokens.assign(tokens.begin(), tokens.end());
+  return verbatim;
+}
+
+// `expr, expr, ...` with an optional trailing comma, to the end of `in`.
+auto parse_expr_list(ParseStream& in, ExprList& out) -> bool {
+  while (!in.is_empty()) {
+    Expr* expr = parse_expr(in);
+    if (expr == nullptr) return false;
+    out.pairs.push_back({expr, Token{}});
+    if (in.is_empty()) break;
+    if (!in.expect_punct1(',', out.pairs.back().sep)) return false;
+  }
+  return true;
+}
+
+auto parse_paren_or_tuple(ParseStream& in) -> Expr* {
+  Token open;
+  Token close;
+  ParseStream inner = in.take_group(open, close);
+  if (!inner.is_empty()) {
+    Expr* first = parse_expr(inner);
+    if (first == nullptr) return nullptr;
+    if (inner.is_empty()) {
+      auto* paren = in.make<ExprParen>();
+      paren->paren_open = open;
+      paren->expr = first;
+      paren->paren_close = close;
+      return paren;
+    }
+    auto* tuple = in.make<ExprTuple>();
+    tuple->paren_open = open;
+    tuple->paren_close = close;
+    tuple->elems.pairs.push_back({first, Token{}});
+    if (!inner.expect_punct1(',', tuple->elems.pairs.back().sep) ||
+        !parse_expr_list(inner, tuple->elems)) {
+      return nullptr;
+    }
+    return tuple;
+  }
+  auto* unit = in.make<ExprTuple>();
+  unit->paren_open = open;
+  unit->paren_close = close;
+  return unit;
+}
+
+auto parse_array(ParseStream& in) -> Expr* {
+  Token open;
+  Token close;
+  ParseStream inner = in.take_group(open, close);
+  Expr* first = nullptr;
+  if (!inner.is_empty()) {
+    first = parse_expr(inner);
+    if (first == nullptr) return nullptr;
+    if (inner.peek().is_punct(';')) {
+      auto* repeat = in.make<ExprRepeat>();
+      repeat->bracket_open = open;
+      repeat->expr = first;
+      repeat->semi = inner.take();
+      repeat->len = parse_expr(inner);
+      repeat->bracket_close = close;
+      if (repeat->len == nullptr || !inner.expect_end()) return nullptr;
+      return repeat;
+    }
+  }
+  auto* array = in.make<ExprArray>();
+  array->bracket_open = open;
+  array->bracket_close = close;
+  if (first != nullptr) {
+    array->elems.pairs.push_back({first, Token{}});
+    if (inner.is_empty()) return array;
+    if (!inner.expect_punct1(',', array->elems.pairs.back().sep) ||
+        !parse_expr_list(inner, array->elems)) {
+      return nullptr;
+    }
+  }
+  return array;
+}
+
+auto parse_field_value(ParseStream& in) -> FieldValue* {
+  auto* field = in.make<FieldValue>();
+  if (peek_outer_attr(in) && !parse_outer_attrs(in, field->attrs)) {
+    return nullptr;
+  }
+  if (in.peek_literal()) {
+    field->member_index = in.take();
+  } else if (!in.expect_ident(field->member)) {
+    return nullptr;
+  }
+  if (in.peek().is_punct(':') && !in.peek_punct("::")) {
+    field->colon = in.take();
+    field->expr = parse_expr(in);
+    return field->expr != nullptr ? field : nullptr;
+  }
+  if (field->member_index.present()) {
+    in.fail_here("expected `:`");
+    return nullptr;
+  }
+  return field;
+}
+
+// `{ field: value, shorthand, ..base }` after the path.
+auto parse_struct(ParseStream& in, QSelf* qself, Path* path) -> Expr* {
+  auto* expr = in.make<ExprStruct>();
+  expr->qself = qself;
+  expr->path = path;
+  ParseStream inner = in.take_group(expr->brace_open, expr->brace_close);
+  while (!inner.is_empty()) {
+    if (inner.peek_punct("..")) {
+      // `..base`, or a bare `..` (default field values).
+      expr->dots = inner.eat_punct2("..");
+      if (!inner.is_empty()) {
+        expr->rest = parse_expr(inner);
+        if (expr->rest == nullptr) return nullptr;
+      }
+      if (!inner.expect_end()) return nullptr;
+      break;
+    }
+    FieldValue* field = parse_field_value(inner);
+    if (field == nullptr) return nullptr;
+    expr->fields.pairs.push_back({field, Token{}});
+    if (inner.is_empty()) break;
+    if (!inner.expect_punct1(',', expr->fields.pairs.back().sep)) {
+      return nullptr;
+    }
+  }
+  return expr;
+}
+
+auto make_macro_expr(ParseStream& in, Path* path) -> Expr* {
+  auto* expr = in.make<ExprMacro>();
+  expr->mac = parse_macro_rest(in, path);
+  return expr->mac != nullptr ? expr : nullptr;
+}
+
+// A path, or what starts with one: a macro invocation or a struct literal.
+auto parse_path_expr(ParseStream& in, Restrictions r) -> Expr* {
+  QSelf* qself = nullptr;
+  Path* path = parse_qualified_path(in, PathStyle::Expr, qself);
+  if (path == nullptr) return nullptr;
+  if (peek_macro_bang(in)) {
+    if (qself != nullptr) {
+      in.fail_here("macros cannot use qualified paths");
+      return nullptr;
+    }
+    return make_macro_expr(in, path);
+  }
+  return parse_path_operand(in, qself, path, r);
+}
+
+// An invisible group from a `macro_rules!` fragment. Around an expression
+// it is an ExprGroup, which keeps the fragment's precedence: `$e * 2` with
+// `$e = 1 + 1` multiplies the sum. Around a `$p:path` followed by `!` or a
+// struct literal's `{`, it belongs to the path.
+auto parse_group(ParseStream& in, Restrictions r) -> Expr* {
+  if (peek_macro_bang(in, 1) ||
+      (in.peek_group(Delimiter::Brace, 1) && (r & kNoStruct) == 0)) {
+    ParseStream fork = in;
+    Path* path = parse_path(fork, PathStyle::Expr);
+    if (path != nullptr) {
+      in.advance_to(fork);
+      if (peek_macro_bang(in)) return make_macro_expr(in, path);
+      return parse_struct(in, nullptr, path);
+    }
+    in.state().clear_error();
+  }
+  auto* group = in.make<ExprGroup>();
+  ParseStream inner = in.take_group(group->group_open, group->group_close);
+  group->expr = parse_expr(inner);
+  if (group->expr == nullptr || !inner.expect_end()) return nullptr;
+  return group;
+}
+
+// ------------------------------------------------------------- closures
+
+// `|`, `||`, `move`, `static` or `use` n trees ahead: what may follow the
+// `const` of a const closure.
+auto peek_closure_after(const ParseStream& in, size_t n) -> bool {
+  return in.peek(n).is_punct('|') || in.peek_keyword("move", n) ||
+         in.peek_keyword("static", n) || in.peek_keyword("use", n);
+}
+
+// `for<` opening the binder of a closure rather than a `for` loop whose
+// pattern is a qualified path (the compiler's choice: `<` then `>`, `#`,
+// `const`, or a lifetime or identifier followed by `>`, `,`, `:` or `=`).
+auto peek_closure_binder(const ParseStream& in) -> bool {
+  if (!in.peek(1).is_punct('<')) return false;
+  const Token& t = in.peek(2);
+  if (t.is_punct('>') || t.is_punct('#') || t.is_keyword("const")) return true;
+  size_t after = 0;
+  if (in.peek_lifetime(2)) {
+    after = 4;
+  } else if (t.is_ident()) {
+    after = 3;
+  } else {
+    return false;
+  }
+  const Token& next = in.peek(after);
+  return next.is_punct('>') || next.is_punct(',') || next.is_punct(':') ||
+         next.is_punct('=');
+}
+
+auto parse_closure_param(ParseStream& in) -> Pat* {
+  Attrs attrs;
+  if (peek_outer_attr(in) && !parse_outer_attrs(in, attrs)) return nullptr;
+  Pat* pat = parse_pat_no_top_alt(in);
+  if (pat == nullptr) return nullptr;
+  if (in.peek().is_punct(':') && !in.peek_punct("::")) {
+    auto* typed = in.make<PatType>();
+    typed->pat = pat;
+    typed->colon = in.take();
+    typed->ty = parse_type(in);
+    if (typed->ty == nullptr) return nullptr;
+    pat = typed;
+  }
+  if (!attrs.empty() && !prepend_attrs(in, pat, std::move(attrs))) {
+    return nullptr;
+  }
+  return pat;
+}
+
+// `|params|` of a closure, the first `|` next.
+auto parse_closure_params(ParseStream& in, ExprClosure& closure) -> bool {
+  if (!in.expect_punct1('|', closure.or1)) return false;
+  while (!in.peek().is_punct('|')) {
+    Pat* param = parse_closure_param(in);
+    if (param == nullptr) return false;
+    closure.inputs.pairs.push_back({param, Token{}});
+    if (in.peek().is_punct('|')) break;
+    if (!in.peek().is_punct(',')) {
+      in.fail_here("expected `,` or `|`");
+      return false;
+    }
+    closure.inputs.pairs.back().sep = in.take();
+  }
+  closure.or2 = in.take();
+  return true;
+}
+
+// `for<'a> const static async move |params| -> R body`, each part optional
+// but the parameters. The capture clause is `move`, or `use` (ergonomic
+// clones), kept in move_kw.
+auto parse_closure(ParseStream& in, Restrictions r) -> Expr* {
+  auto* closure = in.make<ExprClosure>();
+  if (in.peek_keyword("for") &&
+      !parse_bound_lifetimes(in, closure->lifetimes)) {
+    return nullptr;
+  }
+  closure->const_kw = in.eat_keyword("const");
+  closure->static_kw = in.eat_keyword("static");
+  if (peek_edition_keyword(in, "async")) closure->async_kw = in.take();
+  closure->move_kw = in.eat_keyword("move");
+  if (!closure->move_kw.present()) closure->move_kw = in.eat_keyword("use");
+  if (!parse_closure_params(in, *closure)) return nullptr;
+  if (in.peek_punct("->")) {
+    // With a return type the body is a block.
+    if (!parse_return_type(in, closure->output)) return nullptr;
+    if (!peek_block(in)) {
+      in.fail_here("expected `{`");
+      return nullptr;
+    }
+    closure->body = parse_block_expr(in, nullptr);
+  } else {
+    closure->body = parse_expr_prec(in, Prec::Lowest, r & kNoStruct);
+  }
+  return closure->body != nullptr ? closure : nullptr;
+}
+
+// ------------------------------------------------- keyword expressions
+
+// The operand of `return`, `yield`, `do yeet` when one follows. Like the
+// compiler, it is a whole expression without restrictions.
+auto parse_optional_operand(ParseStream& in, Expr*& out) -> bool {
+  if (!can_begin_expr(in)) return true;
+  out = parse_expr(in);
+  return out != nullptr;
+}
+
+auto parse_return(ParseStream& in) -> Expr* {
+  auto* expr = in.make<ExprReturn>();
+  expr->return_kw = in.take();
+  return parse_optional_operand(in, expr->expr) ? expr : nullptr;
+}
+
+auto parse_yield(ParseStream& in) -> Expr* {
+  auto* expr = in.make<ExprYield>();
+  expr->yield_kw = in.take();
+  return parse_optional_operand(in, expr->expr) ? expr : nullptr;
+}
+
+auto parse_become(ParseStream& in) -> Expr* {
+  auto* expr = in.make<ExprBecome>();
+  expr->become_kw = in.take();
+  expr->expr = parse_expr(in);
+  return expr->expr != nullptr ? expr : nullptr;
+}
+
+auto parse_continue(ParseStream& in) -> Expr* {
+  auto* expr = in.make<ExprContinue>();
+  expr->continue_kw = in.take();
+  if (in.peek_lifetime()) in.expect_lifetime(expr->label);
+  return expr;
+}
+
+// `break 'label value`. A lifetime followed by `:` labels the value
+// (`break 'a: loop {}`), not the break. In a condition, a `{` after `break`
+// is the block of the `if`/`while`.
+auto parse_break(ParseStream& in, Restrictions r) -> Expr* {
+  auto* expr = in.make<ExprBreak>();
+  expr->break_kw = in.take();
+  if (in.peek_lifetime()) {
+    if (in.peek(2).is_punct(':') && !in.peek_punct("::", 2)) {
+      expr->expr = parse_labeled(in);
+      return expr->expr != nullptr ? expr : nullptr;
+    }
+    in.expect_lifetime(expr->label);
+  }
+  if ((r & kNoStruct) != 0 && in.peek_group(Delimiter::Brace)) return expr;
+  return parse_optional_operand(in, expr->expr) ? expr : nullptr;
+}
+
+// `let pat = scrutinee` in a condition. The scrutinee binds tighter than
+// `&&`: `let A = b && c` chains `let A = b` with `c`.
+auto parse_let(ParseStream& in, Restrictions r) -> Expr* {
+  if ((r & kAllowLet) == 0) {
+    in.fail_here("expected expression, found `let` statement");
+    return nullptr;
+  }
+  auto* expr = in.make<ExprLet>();
+  expr->let_kw = in.take();
+  expr->pat = parse_pat(in);
+  if (expr->pat == nullptr) return nullptr;
+  if (!in.peek().is_punct('=') || in.peek_punct("==") || in.peek_punct("=>")) {
+    in.fail_here("expected `=`");
+    return nullptr;
+  }
+  expr->eq = in.take();
+  expr->expr = parse_expr_prec(in, next_prec(Prec::And), r & ~kStmtExpr);
+  return expr->expr != nullptr ? expr : nullptr;
+}
+
+// `builtin # name(args)`: compiler built-ins such as `offset_of`, kept raw.
+auto parse_builtin(ParseStream& in) -> Expr* {
+  const Token* start = in.position();
+  in.take();
+  in.take();
+  Ident name;
+  if (!in.expect_ident(name)) return nullptr;
+  if (!in.peek_group(Delimiter::Parenthesis)) {
+    in.fail_here("expected `(`");
+    return nullptr;
+  }
+  TokenList ignored;
+  in.take_tree(ignored);
+  return make_verbatim(in, start);
+}
+
+// `do yeet value`, kept raw.
+auto parse_yeet(ParseStream& in) -> Expr* {
+  const Token* start = in.position();
+  in.take();
+  in.take();
+  Expr* operand = nullptr;
+  if (!parse_optional_operand(in, operand)) return nullptr;
+  return make_verbatim(in, start);
+}
+
+// `try bikeshed Type { ... }` (a try block with its type), kept raw.
+auto parse_typed_try(ParseStream& in) -> Expr* {
+  const Token* start = in.position();
+  in.take();
+  in.take();
+  if (parse_type(in) == nullptr || parse_block(in) == nullptr) return nullptr;
+  return make_verbatim(in, start);
+}
+
+auto parse_infer(ParseStream& in) -> Expr* {
+  auto* expr = in.make<ExprInfer>();
+  expr->underscore = in.take();
+  return expr;
+}
+
+// An operand starting with a keyword; null without an error if none does.
+auto parse_keyword_operand(ParseStream& in, std::string_view word,
+                           Restrictions r) -> Expr* {
+  switch (word.front()) {
+    case 'a':
+      if (word != "async") break;
+      return peek_async_block(in) ? parse_async_block(in)
+                                  : parse_closure(in, r);
+    case 'b':
+      if (word == "break") return parse_break(in, r);
+      if (word == "become") return parse_become(in);
+      break;
+    case 'c':
+      if (word == "continue") return parse_continue(in);
+      if (word == "const") {
+        if (peek_closure_after(in, 1)) return parse_closure(in, r);
+        return parse_const_block(in);
+      }
+      if (word == "crate") return parse_path_expr(in, r);
+      break;
+    case 'd':
+      if (word == "do" && in.peek_keyword("yeet", 1)) return parse_yeet(in);
+      break;
+    case 'f':
+      if (word == "false") return parse_lit(in);
+      if (word == "for") {
+        return peek_closure_binder(in) ? parse_closure(in, r)
+                                       : parse_for(in, nullptr);
+      }
+      break;
+    case 'g':
+      if (word == "gen" && peek_async_block(in)) return parse_async_block(in);
+      break;
+    case 'i':
+      if (word == "if") return parse_if(in);
+      break;
+    case 'l':
+      if (word == "let") return parse_let(in, r);
+      if (word == "loop") return parse_loop(in, nullptr);
+      break;
+    case 'm':
+      if (word == "match") return parse_match(in);
+      if (word == "move") return parse_closure(in, r);
+      break;
+    case 'r':
+      if (word == "return") return parse_return(in);
+      break;
+    case 's':
+      if (word == "self" || word == "super") return parse_path_expr(in, r);
+      if (word == "static") return parse_closure(in, r);
+      break;
+    case 'S':
+      if (word == "Self") return parse_path_expr(in, r);
+      break;
+    case 't':
+      if (word == "true") return parse_lit(in);
+      if (word == "try") {
+        if (in.peek_group(Delimiter::Brace, 1)) return parse_try_block(in);
+        if (in.peek_keyword("bikeshed", 1)) return parse_typed_try(in);
+      }
+      break;
+    case 'u':
+      if (word == "unsafe") return parse_unsafe_block(in);
+      if (word == "use" && peek_closure_after(in, 1)) {
+        return parse_closure(in, r);
+      }
+      break;
+    case 'w':
+      if (word == "while") return parse_while(in, nullptr);
+      break;
+    case 'y':
+      if (word == "yield") return parse_yield(in);
+      break;
+    case '_':
+      if (word == "_") return parse_infer(in);
+      break;
+    default: break;
+  }
+  in.fail_here("expected expression");
   return nullptr;
+}
+
+// The operand of a postfix chain.
+auto parse_operand(ParseStream& in, Restrictions r) -> Expr* {
+  const Token& t = in.peek();
+  switch (t.kind()) {
+    case TokenKind::Literal: return parse_lit(in);
+    case TokenKind::Open:
+      switch (t.delimiter()) {
+        case Delimiter::Parenthesis: return parse_paren_or_tuple(in);
+        case Delimiter::Bracket: return parse_array(in);
+        case Delimiter::Brace: return parse_block_expr(in, nullptr);
+        case Delimiter::None: return parse_group(in, r);
+      }
+      break;
+    case TokenKind::Punct:
+      if (t.is_punct('|')) return parse_closure(in, r);
+      if (in.peek_lifetime()) return parse_labeled(in);
+      if (t.is_punct('<') || in.peek_punct("::")) {
+        return parse_path_expr(in, r);
+      }
+      break;
+    case TokenKind::Ident:
+      if (t.is_raw() || !in.is_keyword(t.text())) {
+        if (t.is_keyword("builtin") && in.peek(1).is_punct('#')) {
+          return parse_builtin(in);
+        }
+        return parse_path_expr(in, r);
+      }
+      return parse_keyword_operand(in, t.text(), r);
+    default: break;
+  }
+  in.fail_here("expected expression");
+  return nullptr;
+}
+
+// ------------------------------------------------------ postfix chains
+
+// A field or method name: an identifier, or a path keyword the compiler
+// accepts there (`x.self`).
+auto peek_member_name(const ParseStream& in) -> bool {
+  const Token& t = in.peek();
+  return in.peek_ident() || t.is_keyword("self") || t.is_keyword("Self") ||
+         t.is_keyword("super") || t.is_keyword("crate");
+}
+
+// The member after `.`: `.await`, `.name`, `.name::<T>(args)`, `.0`;
+// postfix `.match {}`, `.use` and `.yield` keep the whole chain raw. `dot`
+// is Absent after a tuple index written `0.` (`x.0. await`), whose literal
+// holds the dot.
+auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
+    -> Expr* {
+  if (peek_edition_keyword(in, "await")) {
+    auto* await = in.make<ExprAwait>();
+    await->base = base;
+    await->dot = dot;
+    await->await_kw = in.take();
+    return await;
+  }
+  if (in.peek_keyword("match") && in.peek_group(Delimiter::Brace, 1)) {
+    TokenList ignored;
+    in.take();
+    in.take_tree(ignored);
+    return make_verbatim(in, start);
+  }
+  if (in.peek_keyword("use") || in.peek_keyword("yield")) {
+    in.take();
+    return make_verbatim(in, start);
+  }
+  if (in.peek_literal() && dot.present()) {
+    auto* field = in.make<ExprField>();
+    field->base = base;
+    field->dot = dot;
+    field->member_index = in.take();
+    if (!field->member_index.text().ends_with('.')) return field;
+    return parse_member(in, field, Token{}, start);
+  }
+  if (!peek_member_name(in)) {
+    in.fail_here(dot.present() ? "expected identifier or tuple index"
+                               : "expected identifier");
+    return nullptr;
+  }
+  Ident name = in.take_any_ident();
+  AngleBracketedArgs* turbofish = nullptr;
+  if (in.peek_punct("::") && in.peek(2).is_punct('<')) {
+    Op2 colon2 = in.eat_punct2("::");
+    turbofish = parse_angle_bracketed_args(in, colon2);
+    if (turbofish == nullptr) return nullptr;
+  }
+  if (in.peek_group(Delimiter::Parenthesis)) {
+    auto* call = in.make<ExprMethodCall>();
+    call->receiver = base;
+    call->dot = dot;
+    call->method = name;
+    call->turbofish = turbofish;
+    ParseStream args = in.take_group(call->paren_open, call->paren_close);
+    return parse_expr_list(args, call->args) ? call : nullptr;
+  }
+  if (turbofish != nullptr) {
+    in.fail_here("expected `(`");
+    return nullptr;
+  }
+  auto* field = in.make<ExprField>();
+  field->base = base;
+  field->dot = dot;
+  field->member = name;
+  return field;
+}
+
+// Calls, indexing, `?` and `.` members after `expr`, whose tokens began at
+// `start`. After a block-like expression in statement position only `.`
+// and `?` continue: `match x {} (a)` is two statements.
+auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
+                        Restrictions r) -> Expr* {
+  for (;;) {
+    const Token& t = in.peek();
+    if (t.is_punct('?')) {
+      auto* try_expr = in.make<ExprTry>();
+      try_expr->expr = expr;
+      try_expr->question = in.take();
+      expr = try_expr;
+      continue;
+    }
+    if (t.is_punct('.') && !in.peek_punct("..")) {
+      expr = parse_member(in, expr, in.take(), start);
+      if (expr == nullptr) return nullptr;
+      continue;
+    }
+    if ((r & kStmtExpr) != 0 && is_block_like(expr)) return expr;
+    if (t.is_open(Delimiter::Parenthesis)) {
+      auto* call = in.make<ExprCall>();
+      call->func = expr;
+      ParseStream args = in.take_group(call->paren_open, call->paren_close);
+      if (!parse_expr_list(args, call->args)) return nullptr;
+      expr = call;
+    } else if (t.is_open(Delimiter::Bracket)) {
+      auto* index = in.make<ExprIndex>();
+      index->expr = expr;
+      ParseStream inner =
+          in.take_group(index->bracket_open, index->bracket_close);
+      index->index = parse_expr(inner);
+      if (index->index == nullptr || !inner.expect_end()) return nullptr;
+      expr = index;
+    } else {
+      return expr;
+    }
+  }
+}
+
+auto parse_postfix(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
+  const Token* start = in.position();
+  Expr* operand = parse_operand(in, r);
+  if (operand == nullptr) return nullptr;
+  Expr* expr = parse_postfix_rest(in, operand, start, r);
+  if (expr == nullptr || attrs.empty()) return expr;
+  return prepend_attrs(in, expr, std::move(attrs)) ? expr : nullptr;
+}
+
+// ------------------------------------------------------ prefix operators
+
+// The operand of a prefix operator: attributes, then a range or another
+// unary expression.
+auto parse_unary_operand(ParseStream& in, Restrictions r) -> Expr* {
+  DepthGuard guard(in);
+  if (!guard) return nullptr;
+  Attrs attrs;
+  if (peek_outer_attr(in) && !parse_outer_attrs(in, attrs)) return nullptr;
+  if (peek_range_start(in)) return parse_prefix_range(in, std::move(attrs), r);
+  return parse_unary(in, std::move(attrs), r);
+}
+
+// `&x`, `&mut x`, `&raw const x`, `&raw mut x`; `&pin mut x` and
+// `&pin const x` (pinned references) kept raw.
+auto parse_borrow(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
+  const Token* start = in.position();
+  Token amp = in.take();
+  bool mutability_follows =
+      in.peek_keyword("const", 1) || in.peek_keyword("mut", 1);
+  if (in.peek_keyword("raw") && mutability_follows) {
+    auto* raw = in.make<ExprRawAddr>();
+    raw->attrs = std::move(attrs);
+    raw->and_token = amp;
+    raw->raw_kw = in.take();
+    raw->mutability = in.take();
+    raw->expr = parse_unary_operand(in, r);
+    return raw->expr != nullptr ? raw : nullptr;
+  }
+  if (in.peek_keyword("pin") && mutability_follows) {
+    in.take();
+    in.take();
+    if (parse_unary_operand(in, r) == nullptr) return nullptr;
+    Expr* verbatim = make_verbatim(in, start);
+    return prepend_attrs(in, verbatim, std::move(attrs)) ? verbatim : nullptr;
+  }
+  auto* ref = in.make<ExprReference>();
+  ref->attrs = std::move(attrs);
+  ref->and_token = amp;
+  ref->mut_kw = in.eat_keyword("mut");
+  ref->expr = parse_unary_operand(in, r);
+  return ref->expr != nullptr ? ref : nullptr;
+}
+
+auto parse_unary(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
+  const Token& t = in.peek();
+  if (t.is_punct('!') || t.is_punct('-') || t.is_punct('*')) {
+    auto* unary = in.make<ExprUnary>();
+    unary->attrs = std::move(attrs);
+    unary->op = in.take();
+    unary->expr = parse_unary_operand(in, r);
+    return unary->expr != nullptr ? unary : nullptr;
+  }
+  if (t.is_punct('&')) return parse_borrow(in, std::move(attrs), r);
+  return parse_postfix(in, std::move(attrs), r);
+}
+
+// --------------------------------------------------------- attributes
+
+template <class T>
+concept HasAttrs = requires(T& node) {
+  { node.attrs } -> std::same_as<Attrs&>;
+};
+
+template <class T>
+auto attrs_field(T& node) -> Attrs* {
+  if constexpr (HasAttrs<T>) {
+    return &node.attrs;
+  } else {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------ shared helpers
+
+auto parse_expr_with_attrs(ParseStream& in, Attrs attrs, Prec min,
+                           Restrictions r) -> Expr* {
+  if (peek_range_start(in)) return parse_prefix_range(in, std::move(attrs), r);
+  Expr* lhs = parse_unary(in, std::move(attrs), r);
+  if (lhs == nullptr) return nullptr;
+  return parse_binary_rest(in, lhs, min, r);
+}
+
+auto parse_expr_prec(ParseStream& in, Prec min, Restrictions r) -> Expr* {
+  DepthGuard guard(in);
+  if (!guard) return nullptr;
+  Attrs attrs;
+  if (peek_outer_attr(in) && !parse_outer_attrs(in, attrs)) return nullptr;
+  return parse_expr_with_attrs(in, std::move(attrs), min, r);
+}
+
+auto parse_expr_after_operand(ParseStream& in, Expr* operand,
+                              const Token* start, Attrs attrs,
+                              Restrictions r) -> Expr* {
+  Expr* expr = parse_postfix_rest(in, operand, start, r);
+  if (expr == nullptr) return nullptr;
+  if (!attrs.empty() && !prepend_attrs(in, expr, std::move(attrs))) {
+    return nullptr;
+  }
+  return parse_binary_rest(in, expr, Prec::Lowest, r);
+}
+
+auto can_begin_expr(const ParseStream& in) -> bool {
+  const Token& t = in.peek();
+  switch (t.kind()) {
+    case TokenKind::Literal:
+    case TokenKind::Open: return true;
+    case TokenKind::Ident: {
+      if (t.is_raw() || !in.is_keyword(t.text())) return true;
+      static constexpr std::string_view kExprKeywords[] = {
+          "self",  "Self",     "super", "crate", "async",  "do",
+          "box",   "break",    "const", "continue", "false", "for",
+          "gen",   "if",       "let",   "loop",  "match",  "move",
+          "return", "true",    "try",   "unsafe", "while", "yield",
+          "safe",  "static",
+      };
+      for (std::string_view word : kExprKeywords) {
+        if (t.text() == word) return true;
+      }
+      return false;
+    }
+    case TokenKind::Punct:
+      switch (t.ch()) {
+        case '!':
+        case '-':
+        case '*':
+        case '&':
+        case '|':
+        case '<':
+        case '#': return true;
+        case '\'': return in.peek_lifetime();
+        case ':': return in.peek_punct("::");
+        case '.': return in.peek_punct("..");
+        default: return false;
+      }
+    default: return false;
+  }
+}
+
+auto peek_edition_keyword(const ParseStream& in, std::string_view word,
+                          size_t n) -> bool {
+  return in.peek_keyword(word, n) && in.is_keyword(word);
+}
+
+auto peek_outer_attr(const ParseStream& in) -> bool {
+  return in.peek().is_punct('#') && in.peek_group(Delimiter::Bracket, 1);
+}
+
+auto peek_macro_bang(const ParseStream& in, size_t n) -> bool {
+  return in.peek(n).is_punct('!') && !in.peek_punct("!=", n);
+}
+
+auto parse_path_operand(ParseStream& in, QSelf* qself, Path* path,
+                        Restrictions r) -> Expr* {
+  if (in.peek_group(Delimiter::Brace) && (r & kNoStruct) == 0) {
+    return parse_struct(in, qself, path);
+  }
+  auto* expr = in.make<ExprPath>();
+  expr->qself = qself;
+  expr->path = path;
+  return expr;
+}
+
+auto attrs_of(Node* node) -> Attrs* {
+  switch (node->kind) {
+#define NODE(Name, snake, Category) \
+  case NodeKind::Name:              \
+    return attrs_field(*static_cast<Name*>(node));
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#include "syntax/nodes.def"
+  }
+  return nullptr;
+}
+
+auto prepend_attrs(const ParseStream& in, Node* node, Attrs attrs) -> bool {
+  Attrs* slot = attrs_of(node);
+  if (slot == nullptr) {
+    in.fail_here("attributes are not allowed here");
+    return false;
+  }
+  attrs.insert(attrs.end(), slot->begin(), slot->end());
+  *slot = std::move(attrs);
+  return true;
+}
+
+}  // namespace exprs
+
+using namespace exprs;
+
+auto parse_expr(ParseStream& in) -> Expr* {
+  return parse_expr_prec(in, Prec::Lowest, kNoRestrictions);
 }
 
 auto parse_expr_no_struct(ParseStream& in) -> Expr* {
-  in.fail_here("not yet parsed");
-  return nullptr;
+  return parse_expr_prec(in, Prec::Lowest, kNoStruct);
 }
 
 auto parse_const_arg(ParseStream& in) -> Expr* {
-  in.fail_here("not yet parsed");
+  const Token& t = in.peek();
+  if (t.kind() == TokenKind::Literal || t.is_keyword("true") ||
+      t.is_keyword("false")) {
+    auto* lit = in.make<ExprLit>();
+    lit->lit = in.take();
+    return lit;
+  }
+  if (t.is_punct('-')) {
+    auto* neg = in.make<ExprUnary>();
+    neg->op = in.take();
+    if (!in.peek_literal()) {
+      in.fail_here("expected literal");
+      return nullptr;
+    }
+    auto* lit = in.make<ExprLit>();
+    lit->lit = in.take();
+    neg->expr = lit;
+    return neg;
+  }
+  if (peek_block(in)) {
+    return parse_block_expr(in, nullptr);
+  }
+  if (t.is_open(Delimiter::None)) {
+    auto* group = in.make<ExprGroup>();
+    ParseStream inner = in.take_group(group->group_open, group->group_close);
+    group->expr = parse_expr(inner);
+    if (group->expr == nullptr || !inner.expect_end()) return nullptr;
+    return group;
+  }
+  if (in.peek_ident()) {
+    auto* path = in.make<ExprPath>();
+    path->path = parse_path(in, PathStyle::Expr);
+    return path->path != nullptr ? path : nullptr;
+  }
+  in.fail_here(
+      "expected a literal, a block or an identifier as a const argument");
   return nullptr;
 }
 
