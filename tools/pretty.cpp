@@ -300,7 +300,10 @@ class Printer {
       int lines = pending_break_;
       uint32_t before = source_line(last_token_);
       uint32_t after = source_line(atom.first);
-      if (before != 0 && after > before + 1) lines = 2;
+      // An attribute stays on the item: the line between them in the
+      // source may be the one an expanded attribute stood on.
+      if (before != 0 && after > before + 1 && !after_line_attribute_) lines = 2;
+      after_line_attribute_ = false;
       flush_labels();
       out_.append(static_cast<size_t>(lines), '\n');
       out_.append(static_cast<size_t>(indent) * 4, ' ');
@@ -615,6 +618,7 @@ class Printer {
     finish(atom, after);
     if (inner.line_attribute) {
       request_break(1);
+      after_line_attribute_ = true;
       return;
     }
     if (inner.delimiter == Delimiter::Brace && parent.multiline &&
@@ -648,6 +652,7 @@ class Printer {
   std::vector<syntax::Span> labels_;
   std::string out_;
   int pending_break_ = 0;
+  bool after_line_attribute_ = false;
   int line_indent_ = 0;
 };
 

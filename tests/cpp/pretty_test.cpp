@@ -152,13 +152,15 @@ TEST(PrettyTest, LaysOutCommonShapes) {
 }
 
 TEST(PrettyTest, KeepsOneBlankLineOfTheSource) {
-  Lexed lexed("struct A;\n\n\n\nstruct B;\nstruct C;\nfn f() {\n    a();\n\n    b();\n}\n");
+  // One blank line where the source had one or more, but none between an
+  // attribute and its item: an expanded attribute may have stood there.
+  Lexed lexed("struct A;\n\n\n\nstruct B;\nstruct C;\n#[doc = \"\"]\n\nfn f() {\n    a();\n\n    b();\n}\n");
   PrettyOptions options;
   options.line = [&](syntax::Span span) -> uint32_t {
     return lexed.sources.has_location(span) ? lexed.sources.start(span).line : 0;
   };
   EXPECT_EQ(pretty(lexed.stream.entries(), options),
-            "struct A;\n\nstruct B;\nstruct C;\nfn f() {\n    a();\n\n    b();\n}\n");
+            "struct A;\n\nstruct B;\nstruct C;\n#[doc = \"\"]\nfn f() {\n    a();\n\n    b();\n}\n");
 }
 
 // Whatever the layout heuristics guess, the text must give back the same
