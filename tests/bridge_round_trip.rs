@@ -2,9 +2,9 @@
 //! spacing, delimiters and span locations, whether the engine hands a tree
 //! back for reuse or the bridge builds it anew.
 
-use bridge_check::{nested, round_trip};
+use bridge_check::{engine_round_trip, nested, round_trip};
 
-type Reports = (usize, [(&'static str, &'static str, usize, usize); 5]);
+type Reports = (usize, [(&'static str, &'static str, usize, usize); 4]);
 
 fn assert_round_trips((_, modes): Reports) {
     for (mode, difference, reused, built) in modes {
@@ -64,6 +64,23 @@ fn nothing() {}
 #[test]
 fn empty_arguments_and_bare_items_survive() {
     assert_round_trips(nothing());
+}
+
+// The macro's own entry hands back a trait without async fns as it came,
+// through the same bridge.
+#[engine_round_trip]
+trait Plain {
+    fn get(&self, key: &str) -> Option<&'static str> {
+        let _ = (r#key, 'x', b"y", 1.5e3f64, [0u8; 4]);
+        None
+    }
+}
+
+#[test]
+fn engine_entry_hands_back_an_unchanged_item() {
+    let (difference, reused, _built) = Plain();
+    assert_eq!(difference, "");
+    assert!(reused > 0);
 }
 
 #[test]

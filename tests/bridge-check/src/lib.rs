@@ -15,55 +15,74 @@ extern "C" {
 }
 
 /// `#[round_trip(any tokens…)] fn name() { … }` sends the arguments and
-/// the item through the bridge in each mode, rebuilds the result, and
-/// compares it with what went in, tree by tree: kind, text, spacing,
-/// delimiter and span location (start and end line and column).
+/// the item through the bridge and an engine entry that echoes them, in each
+/// mode, rebuilds the result, and compares it with what went in, tree by
+/// tree: kind, text, spacing, delimiter and span location (start and end
+/// line and column).
 ///
-/// The modes: `fresh` (echo, every token built anew), `reuse` (echo, every
-/// tree reused), `mixed` (echo, every other leaf built anew), `located`
-/// (echo, every token built anew with mixed-site hygiene at its own
-/// location) and `engine` (velkan's own entry, compared with the item
-/// alone).
+/// The modes: `fresh` (every token built anew), `reuse` (every tree
+/// reused), `mixed` (every other leaf built anew) and `located` (every token
+/// built anew with mixed-site hygiene at its own location).
 ///
-/// The item becomes `fn name() -> (usize, [Mode; 5])`: the number of
+/// The item becomes `fn name() -> (usize, [Mode; 4])`: the number of
 /// None-delimited groups in the input, and per mode (name, first difference
 /// or "", reuse records, entries built anew).
 #[proc_macro_attribute]
 pub fn round_trip(args: TokenStream, item: TokenStream) -> TokenStream {
-    let name = match fn_name(&item) {
+    let name = match item_name(&item) {
         Some(name) => name,
         None => return error("expected a fn"),
     };
     let both: TokenStream = args.clone().into_iter().chain(item.clone()).collect();
-    let modes = [("fresh", Some(0)), ("reuse", Some(1)), ("mixed", Some(2)), ("located", Some(3)), ("engine", None)];
+    let modes = [("fresh", 0), ("reuse", 1), ("mixed", 2), ("located", 3)];
     let mut reports = Vec::new();
     for (mode, echo_mode) in modes {
-        let engine = |call: *const abi::Call, out: *mut abi::Output| -> c_int {
-            // SAFETY: both entries read only `call` and its input, and fill `out`.
-            unsafe {
-                match echo_mode {
-                    Some(mode) => velkan_bridge_echo(mode, call, out),
-                    None => abi::velkan_expand(call, out),
-                }
-            }
-        };
-        let expected = if echo_mode.is_some() { both.clone() } else { item.clone() };
-        let report = match through_bridge(args.clone(), item.clone(), &engine) {
-            Ok((actual, reused, built)) => {
-                let whole_groups_reused = matches!(mode, "reuse" | "engine");
-                let difference = compare(expected, actual, whole_groups_reused).err().unwrap_or_default();
-                format!("({mode:?}, {}, {reused}, {built})", Literal::string(&difference))
-            }
-            Err(message) => format!("({mode:?}, {}, 0, 0)", Literal::string(&format!("bridge failed: {message}"))),
-        };
-        reports.push(report);
+        // SAFETY: the entry reads only `call` and its input, and fills `out`.
+        let engine = |call: *const abi::Call, out: *mut abi::Output| unsafe { velkan_bridge_echo(echo_mode, call, out) };
+        let report = compare_through_bridge(args.clone(), item.clone(), both.clone(), &engine, mode == "reuse");
+        reports.push(format!("({mode:?}, {report})"));
     }
     let source = format!(
-        "fn {name}() -> (usize, [(&'static str, &'static str, usize, usize); 5]) {{ ({}, [{}]) }}",
+        "fn {name}() -> (usize, [(&'static str, &'static str, usize, usize); 4]) {{ ({}, [{}]) }}",
         invisible_groups(both),
         reports.join(", ")
     );
     source.parse().unwrap()
+}
+
+/// `#[engine_round_trip] trait Name { … }` runs velkan's own engine entry on
+/// an item that it must hand back unchanged and compares, as `round_trip`
+/// does. The item becomes `fn Name() -> (&'static str, usize, usize)`: the
+/// first difference or "", reuse records, entries built anew.
+#[proc_macro_attribute]
+pub fn engine_round_trip(args: TokenStream, item: TokenStream) -> TokenStream {
+    let name = match item_name(&item) {
+        Some(name) => name,
+        None => return error("expected a trait"),
+    };
+    // SAFETY: as for `round_trip`.
+    let engine = |call: *const abi::Call, out: *mut abi::Output| unsafe { abi::velkan_expand(call, out) };
+    let report = compare_through_bridge(args, item.clone(), item, &engine, false);
+    format!("#[allow(non_snake_case)] fn {name}() -> (&'static str, usize, usize) {{ ({report}) }}")
+        .parse()
+        .unwrap()
+}
+
+/// `(first difference or "", reuse records, entries built anew)` as tokens.
+fn compare_through_bridge(
+    args: TokenStream,
+    item: TokenStream,
+    expected: TokenStream,
+    engine: bridge::EngineEntry<'_>,
+    whole_groups_reused: bool,
+) -> String {
+    match through_bridge(args, item, engine) {
+        Ok((actual, reused, built)) => {
+            let difference = compare(expected, actual, whole_groups_reused).err().unwrap_or_default();
+            format!("{}, {reused}, {built}", Literal::string(&difference))
+        }
+        Err(message) => format!("{}, 0, 0", Literal::string(&format!("bridge failed: {message}"))),
+    }
 }
 
 fn invisible_groups(stream: TokenStream) -> usize {
@@ -130,10 +149,11 @@ fn through_bridge(args: TokenStream, item: TokenStream, engine: bridge::EngineEn
     Ok((output.rebuild()?, reused, built))
 }
 
-fn fn_name(item: &TokenStream) -> Option<TokenTree> {
+/// The name after the first `fn` or `trait`.
+fn item_name(item: &TokenStream) -> Option<TokenTree> {
     let mut trees = item.clone().into_iter();
     while let Some(tree) = trees.next() {
-        if matches!(&tree, TokenTree::Ident(ident) if ident.to_string() == "fn") {
+        if matches!(&tree, TokenTree::Ident(ident) if ident.to_string() == "fn" || ident.to_string() == "trait") {
             return trees.next();
         }
     }
