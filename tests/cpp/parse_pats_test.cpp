@@ -113,7 +113,8 @@ TEST(ParsePats, RoundTrip) {
       "deref!(x)",
       // unstable forms that rustc's parser accepts: never and guard patterns
       "!", "Err(!)", "(A if x)", "(A(a) if a > 0) | (B if f(1, 2))",
-      "[x if x > 0, ..]", "S { a: 1 if c, b }",
+      "[x if x > 0, ..]", "S { a: 1 if c, b }", "mut ref x",
+      "Some(mut ref mut x @ _)",
   };
   for (const char* source : cases) {
     EXPECT_TRUE(round_trips(source, pat_step())) << source;
@@ -162,6 +163,7 @@ TEST(ParsePats, Shapes) {
       {"Some(| A | B)", "PatTupleStruct(PatOr(PatIdent PatIdent))"},
       {"A | B | C", "PatOr(PatIdent PatIdent PatIdent)"},
       {"Err(!)", "PatTupleStruct(PatVerbatim)"},
+      {"mut ref mut x", "PatVerbatim"},
       {"(x if y, z)", "PatTuple(PatVerbatim PatIdent)"},
       {"S { a: A | B, .. }", "PatStruct(FieldPat(PatOr(PatIdent PatIdent)) PatRest)"},
   };

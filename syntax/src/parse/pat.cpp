@@ -250,6 +250,18 @@ auto parse_ident_pat(ParseStream& in, bool allow_subpattern) -> PatIdent* {
   return pat;
 }
 
+// `mut ref x`, `mut ref mut x` (unstable), kept as raw tokens: a binding
+// whose two `mut`s a PatIdent has no room for.
+auto parse_mut_ref(ParseStream& in) -> Pat* {
+  const Token* start = in.position();
+  (void)in.take();
+  if (parse_ident_pat(in, /*allow_subpattern=*/true) == nullptr) return nullptr;
+  auto* verbatim = in.make<PatVerbatim>();
+  TokenSlice tokens = in.between(start);
+  verbatim->tokens.assign(tokens.begin(), tokens.end());
+  return verbatim;
+}
+
 // One field of a struct pattern: `name: pat`, `0: pat`, or the shorthand
 // `box? ref? mut? name`, attributes first.
 auto parse_field_pat(ParseStream& in, Attrs attrs) -> FieldPat* {
@@ -431,6 +443,8 @@ auto parse_single(ParseStream& in) -> Pat* {
     return parse_box(in);
   } else if (peek_const_block(in)) {
     return parse_const_or_range(in);
+  } else if (in.peek_keyword("mut") && in.peek_keyword("ref", 1)) {
+    return parse_mut_ref(in);
   } else if (peek_binding(in)) {
     return parse_ident_pat(in, /*allow_subpattern=*/true);
   } else if (peek_literal_start(in)) {
