@@ -458,6 +458,9 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
     Attrs kept = attrs;
     return with_visibility(parse_impl_rest(in, std::move(kept), default_kw));
   }
+  if (in.peek_keyword("type")) {
+    return parse_type_rest(in, std::move(attrs), vis, default_kw);
+  }
   if (!not_default()) return nullptr;
   size_t after_unsafe = in.peek_keyword("unsafe") ? 1 : 0;
   if (in.peek_keyword("trait", after_unsafe) ||
@@ -491,9 +494,6 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
       ((in.peek_keyword("unsafe") || in.peek_keyword("safe")) &&
        in.peek_keyword("static", 1))) {
     return parse_static_rest(in, std::move(attrs), vis);
-  }
-  if (in.peek_keyword("type")) {
-    return parse_type_rest(in, std::move(attrs), vis, default_kw);
   }
   if (in.peek_keyword("macro") && in.peek_ident(1)) {
     return parse_macro2_rest(in, attrs, start);
