@@ -31,7 +31,7 @@ fn macro_dylib() -> PathBuf {
         let modified = fs::metadata(&path)
             .and_then(|m| m.modified())
             .expect("modification time of the macro dylib");
-        if newest.as_ref().is_none_or(|(time, _)| modified > *time) {
+        if newest.as_ref().map_or(true, |(time, _)| modified > *time) {
             newest = Some((modified, path));
         }
     }

@@ -221,7 +221,7 @@ trait Codec {
 
     async fn decode_all(&self, chunks: Vec<Vec<u8>>) -> (usize, &'static str)
     where
-        Self::Item: Sync,
+        Self::Item: Send,
     {
         let mut count = 0;
         for chunk in &chunks {

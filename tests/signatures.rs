@@ -139,7 +139,7 @@ trait Render {
     async fn measure<T: AsRef<str> + ?Sized + Sync>(&self, text: &T) -> usize;
     async fn longest<'a, 'b: 'a>(&self, a: &'a str, b: &'b str) -> &'a str;
     async fn repeat<const N: usize>(&self, byte: u8) -> [u8; N];
-    async fn configured<#[cfg(all())] T: Display + Send, #[cfg(any())] U: NoSuchTrait>(
+    async fn configured<#[cfg(test)] T: Display + Send, #[cfg(not(test))] U: NoSuchTrait>(
         &self,
         value: T,
     ) -> String;
@@ -174,7 +174,7 @@ impl Render for Renderer {
         [byte; N]
     }
 
-    async fn configured<#[cfg(all())] T: Display + Send, #[cfg(any())] U: NoSuchTrait>(
+    async fn configured<#[cfg(test)] T: Display + Send, #[cfg(not(test))] U: NoSuchTrait>(
         &self,
         value: T,
     ) -> String {
@@ -213,12 +213,12 @@ fn generic_methods() {
 /// trait, the impl and the body's rebindings alike.
 #[velkan]
 trait Options {
-    async fn pick(&self, #[cfg(any())] gone: NoSuchType, #[cfg(all())] kept: u32, last: u32) -> u32;
+    async fn pick(&self, #[cfg(not(test))] gone: NoSuchType, #[cfg(test)] kept: u32, last: u32) -> u32;
 }
 
 #[velkan]
 impl Options for Renderer {
-    async fn pick(&self, #[cfg(any())] gone: NoSuchType, #[cfg(all())] kept: u32, last: u32) -> u32 {
+    async fn pick(&self, #[cfg(not(test))] gone: NoSuchType, #[cfg(test)] kept: u32, last: u32) -> u32 {
         kept * 10 + last
     }
 }

@@ -7,18 +7,30 @@
 #![allow(dead_code)]
 
 use std::future::Future;
-use std::pin::pin;
-use std::task::{Context, Poll, Waker};
+use std::task::{Context, Poll, RawWaker, RawWakerVTable, Waker};
 
 /// Runs `future` to completion on the current thread.
 pub fn block_on<F: Future>(future: F) -> F::Output {
-    let mut future = pin!(future);
-    let mut context = Context::from_waker(Waker::noop());
+    let mut future = Box::pin(future);
+    let waker = noop_waker();
+    let mut context = Context::from_waker(&waker);
     loop {
         if let Poll::Ready(output) = future.as_mut().poll(&mut context) {
             return output;
         }
     }
+}
+
+/// A waker whose wake does nothing (`Waker::noop` needs a newer toolchain
+/// than the crate's minimum).
+fn noop_waker() -> Waker {
+    fn clone(_: *const ()) -> RawWaker {
+        RawWaker::new(std::ptr::null(), &VTABLE)
+    }
+    fn ignore(_: *const ()) {}
+    static VTABLE: RawWakerVTable = RawWakerVTable::new(clone, ignore, ignore, ignore);
+    // SAFETY: every function of the table ignores the (null) data pointer.
+    unsafe { Waker::from_raw(clone(std::ptr::null())) }
 }
 
 /// Returns `Pending` on the first poll and `Ready` on the second.
