@@ -207,6 +207,11 @@ class FileExpander {
         }
         args = syntax::group_inner(input);
       }
+      if (sources_.has_location(attr->pound.span()) &&
+          sources_.has_location(attr->bracket_close.span())) {
+        removed_attributes_.push_back({sources_.range(attr->pound.span()).start,
+                                       sources_.range(attr->bracket_close.span()).end});
+      }
       attrs->erase(found);
       syntax::TokenStream item_tokens;
       syntax::print(*item, item_tokens);
@@ -299,14 +304,57 @@ class FileExpander {
     }
     PrettyOptions pretty_options;
     if (options_.spans) pretty_options.label = label_of;
-    pretty_options.line = [this](Span span) -> uint32_t {
-      return sources_.has_location(span) ? sources_.start(span).line : 0;
+    pretty_options.blank_line_between = [this](Span before, Span after) {
+      return blank_line_between(before, after);
     };
     return pretty(trees, pretty_options);
   }
 
+  // Whether only whitespace, comments and expanded attributes stand between
+  // the two spans in the source, with a blank line among them. Tokens the
+  // expansion moved or made have other tokens between them, or no location.
+  auto blank_line_between(Span before, Span after) const -> bool {
+    if (!sources_.has_location(before) || !sources_.has_location(after)) return false;
+    syntax::ByteRange first = sources_.range(before);
+    syntax::ByteRange second = sources_.range(after);
+    if (first.end > second.start) return false;
+    bool blank = false;
+    bool line_empty = false;  // nothing but whitespace since the last newline
+    for (size_t i = first.end; i < second.start; ++i) {
+      char ch = source_[i];
+      if (const syntax::ByteRange* attr = removed_attribute_at(i)) {
+        i = attr->end - 1;
+        line_empty = false;
+      } else if (ch == '\n') {
+        blank = blank || line_empty;
+        line_empty = true;
+      } else if (source_.substr(i, 2) == "//") {
+        i = std::min(source_.find('\n', i), size_t{second.start}) - 1;
+        line_empty = false;
+      } else if (source_.substr(i, 2) == "/*") {
+        size_t end = source_.find("*/", i + 2);
+        if (end == std::string_view::npos || end + 2 > second.start) return false;
+        i = end + 1;
+        line_empty = false;
+      } else if (ch != ' ' && ch != '\t' && ch != '\r') {
+        return false;
+      }
+    }
+    return blank;
+  }
+
+  auto removed_attribute_at(size_t offset) const -> const syntax::ByteRange* {
+    // In source order: items are expanded in the order they stand.
+    auto it = std::lower_bound(
+        removed_attributes_.begin(), removed_attributes_.end(), offset,
+        [](const syntax::ByteRange& range, size_t at) { return range.start < at; });
+    return it != removed_attributes_.end() && it->start == offset ? &*it : nullptr;
+  }
+
   std::string_view source_;
   const ExpandOptions& options_;
+  // The source of each `#[velkan]` taken off an item.
+  std::vector<syntax::ByteRange> removed_attributes_;
   syntax::Arena arena_;
   syntax::SourceMap sources_;
   std::vector<Diagnostic> errors_;

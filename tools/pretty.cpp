@@ -280,10 +280,6 @@ class Printer {
     return out_.empty() || pending_break_ > 0;
   }
 
-  [[nodiscard]] auto source_line(size_t token) const -> uint32_t {
-    return options_.line ? options_.line(trees_[token].span()) : 0;
-  }
-
   // Writes the separation before `atom`: glued, a space, or line breaks
   // with the indentation `indent`.
   void separate(const Atom& atom, bool space, int indent) {
@@ -298,12 +294,11 @@ class Printer {
     }
     if (!out_.empty() && pending_break_ > 0) {
       int lines = pending_break_;
-      uint32_t before = source_line(last_token_);
-      uint32_t after = source_line(atom.first);
-      // An attribute stays on the item: the line between them in the
-      // source may be the one an expanded attribute stood on.
-      if (before != 0 && after > before + 1 && !after_line_attribute_) lines = 2;
-      after_line_attribute_ = false;
+      if (options_.blank_line_between &&
+          options_.blank_line_between(trees_[last_token_].span(),
+                                      trees_[atom.first].span())) {
+        lines = 2;
+      }
       flush_labels();
       out_.append(static_cast<size_t>(lines), '\n');
       out_.append(static_cast<size_t>(indent) * 4, ' ');
@@ -618,7 +613,6 @@ class Printer {
     finish(atom, after);
     if (inner.line_attribute) {
       request_break(1);
-      after_line_attribute_ = true;
       return;
     }
     if (inner.delimiter == Delimiter::Brace && parent.multiline &&
@@ -652,7 +646,6 @@ class Printer {
   std::vector<syntax::Span> labels_;
   std::string out_;
   int pending_break_ = 0;
-  bool after_line_attribute_ = false;
   int line_indent_ = 0;
 };
 

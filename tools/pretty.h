@@ -9,7 +9,6 @@
 // punctuation before more punctuation is written with a space).
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,10 +20,10 @@ struct PrettyOptions {
   // Annotation of a token's span, written after the token as a comment
   // (`fn/*3:1*/`); no annotations when empty.
   std::function<std::string(syntax::Span)> label;
-  // Source line of a span, 0 when it has none. Where the printer breaks a
-  // line and the source had a blank line between the two tokens, the output
-  // keeps one blank line.
-  std::function<uint32_t(syntax::Span)> line;
+  // Whether the source has a blank line between the tokens at `before` and
+  // `after`, and nothing but whitespace and comments. Where the printer
+  // breaks a line between two such tokens, the output keeps one blank line.
+  std::function<bool(syntax::Span before, syntax::Span after)> blank_line_between;
 };
 
 [[nodiscard]] auto pretty(syntax::TokenSlice trees,

@@ -151,16 +151,16 @@ TEST(PrettyTest, LaysOutCommonShapes) {
   }
 }
 
-TEST(PrettyTest, KeepsOneBlankLineOfTheSource) {
-  // One blank line where the source had one or more, but none between an
-  // attribute and its item: an expanded attribute may have stood there.
-  Lexed lexed("struct A;\n\n\n\nstruct B;\nstruct C;\n#[doc = \"\"]\n\nfn f() {\n    a();\n\n    b();\n}\n");
+TEST(PrettyTest, KeepsBlankLinesTheCallbackReports) {
+  Lexed lexed("struct A; struct B; fn f() { a(); b(); }");
   PrettyOptions options;
-  options.line = [&](syntax::Span span) -> uint32_t {
-    return lexed.sources.has_location(span) ? lexed.sources.start(span).line : 0;
+  // A blank line before `struct B` and before `b`.
+  options.blank_line_between = [&](syntax::Span, syntax::Span after) {
+    std::string_view text = lexed.sources.text(after);
+    return text == "struct" ? lexed.sources.start(after).column > 1 : text == "b";
   };
   EXPECT_EQ(pretty(lexed.stream.entries(), options),
-            "struct A;\n\nstruct B;\nstruct C;\n#[doc = \"\"]\nfn f() {\n    a();\n\n    b();\n}\n");
+            "struct A;\n\nstruct B;\nfn f() {\n    a();\n\n    b();\n}\n");
 }
 
 // Whatever the layout heuristics guess, the text must give back the same
