@@ -121,6 +121,7 @@ TEST(ParseTypes, TypesRoundTrip) {
       // unsafe binders, kept verbatim
       "unsafe<'a> &'a u8", "Vec<unsafe<'a, 'b> fn(&'a u8, &'b u8)>",
       "&pin mut T", "&'a pin const T", "&pin", "&pin::X",
+      "builtin # field_of(Type<A, B>, ident)", "builtin::X",
   };
   for (const char* source : cases) {
     EXPECT_TRUE(round_trips(source, type_step())) << source;

@@ -424,6 +424,23 @@ auto parse_unsafe_binder(ParseStream& in) -> Type* {
   return verbatim;
 }
 
+// `builtin # name(..)` (unstable built-in type syntax): kept as its tokens.
+auto parse_builtin_type(ParseStream& in) -> Type* {
+  auto* verbatim = in.make<TypeVerbatim>();
+  verbatim->tokens.push_back(in.take());
+  verbatim->tokens.push_back(in.take());
+  Ident name;
+  if (!in.expect_ident(name)) return nullptr;
+  verbatim->tokens.push_back(name.token);
+  const Token& t = in.peek();
+  if (t.kind() != TokenKind::Open || t.delimiter() == Delimiter::None) {
+    in.fail_here("expected `(`");
+    return nullptr;
+  }
+  in.take_tree(verbatim->tokens);
+  return verbatim;
+}
+
 auto peek_path_type_start(const ParseStream& in) -> bool {
   return peek_segment_ident(in) || in.peek_punct("::") ||
          in.peek().is_punct('<');
@@ -464,6 +481,8 @@ auto parse_type_start(ParseStream& in, bool allow_plus) -> Type* {
     return parse_keyword_bounds(in, allow_plus, &TypeImplTrait::impl_kw);
   } else if (peek_dyn(in)) {
     return parse_keyword_bounds(in, allow_plus, &TypeTraitObject::dyn_kw);
+  } else if (t.is_keyword("builtin") && in.peek(1).is_punct('#')) {
+    return parse_builtin_type(in);
   } else if (peek_path_type_start(in)) {
     return parse_path_type(in, allow_plus);
   }
