@@ -49,7 +49,9 @@ TEST(ParseItems, RoundTrip) {
       // traits
       "pub unsafe trait T<'a>: Send + Sync + 'a where Self: Sized { #![allow(x)] const X: u8; const Y: u8 = 1; type A; type B: Clone = u8 where Self: Sized; fn f(&self); fn g(&self) {} async fn h(&self); m!(); n! {} }",
       "auto trait A {} unsafe auto trait B {} const trait C {} const unsafe trait D {} trait E: {}",
-      "trait A = B + C; pub(crate) trait D<T> = E<T> where T: F;",
+      "trait A = B + C; pub(crate) trait D<T> = E<T> where T: F; const trait G = H;",
+      "trait T { final fn f() {} pub final const X: u8 = 1; final type A = u8; type const N: usize; } final impl T for S {}",
+      "const { assert!(true) } #[cfg(x)] const {} const X: u8 = 1;",
       "trait T { default fn f() {} }",
       // impls
       "impl S {} impl<T> S<T> {} unsafe impl<T: Send> Send for S<T> {} impl !Send for S {} impl<T> !Sync for S<T> {}",
@@ -160,6 +162,8 @@ TEST(ParseItems, Receivers) {
       {"impl S { fn f(self: Box<Self>) {} }", "Receiver: self : Box < Self >\n"},
       {"impl S { fn f(mut self: Rc<Self>) {} }", "Receiver: mut self : Rc < Self >\n"},
       {"impl S { fn f(#[a] self) {} }", "Receiver: # [a] self\n"},
+      {"impl S { fn f(&pin const self) {} }", "Receiver: & pin const self\n"},
+      {"impl S { fn f(&'a pin mut self) {} }", "Receiver: & 'a pin mut self\n"},
       // `self::` starts a path pattern, not a receiver; `self` after the
       // first parameter is a pattern too.
       {"fn f(self::A: u8) {}", "FnArgTyped PatPath TypePath: self :: A : u8\n"},

@@ -62,9 +62,10 @@ auto none_group_is_visibility(const ParseStream& in) -> bool {
   return inner.is_empty();
 }
 
-// `default` acting as a keyword: before an item that can be a default.
+// `default` acting as a keyword, or `final`: before an item that can be a
+// default or final.
 auto peek_default(const ParseStream& in) -> bool {
-  if (!in.peek_keyword("default")) return false;
+  if (!in.peek_keyword("default") && !in.peek_keyword("final")) return false;
   for (std::string_view word :
        {"fn", "const", "type", "impl", "unsafe", "async", "extern", "safe"}) {
     if (in.peek_keyword(word, 1)) return true;
@@ -347,6 +348,16 @@ auto parse_reuse_rest(ParseStream& in, const Attrs& attrs, const Token* start)
   return nullptr;
 }
 
+// Raw tokens up to and including the next `;` of this scope.
+auto parse_to_semi(ParseStream& in, const Attrs& attrs, const Token* start)
+    -> ItemVerbatim* {
+  TokenList tokens;
+  while (!in.is_empty() && !in.peek_punct(";")) in.take_tree(tokens);
+  Token semi;
+  if (!in.expect_punct1(';', semi)) return nullptr;
+  return make_verbatim(in, attrs, start);
+}
+
 // A macro invocation: a path of names, then `!`.
 auto peek_macro_path(const ParseStream& in) -> bool {
   size_t n = 0;
@@ -399,7 +410,7 @@ auto peek_item(const ParseStream& in) -> bool {
   if (word == "safe") return peek_fn(in, 0) || in.peek_keyword("static", 1);
   if (word == "union") return in.peek_ident(1);
   if (word == "auto") return in.peek_keyword("trait", 1);
-  if (word == "default") return peek_default(in);
+  if (word == "default" || word == "final") return peek_default(in);
   if (word == "macro_rules") return in.peek_punct("!", 1);
   if (word == "macro") return in.peek_ident(1);
   return peek_reuse(in, 0);
@@ -430,7 +441,9 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   // Kinds a `default` cannot precede.
   auto not_default = [&]() {
     if (!default_kw.present()) return true;
-    in.state().fail(Error::at(default_kw.span(), "expected item after `default`"));
+    in.state().fail(Error::at(
+        default_kw.span(),
+        "expected item after `" + std::string(default_kw.text()) + "`"));
     return false;
   };
   // Kinds that cannot carry a visibility in the tree: kept as raw tokens
@@ -441,6 +454,19 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
     return make_verbatim(in, attrs, start);
   };
 
+  if (in.peek_keyword("const") && in.peek_group(Delimiter::Brace, 1)) {
+    // `const { .. }` among items: a const block item.
+    if (!not_default()) return nullptr;
+    in.take();
+    TokenList block;
+    in.take_tree(block);
+    return make_verbatim(in, attrs, start);
+  }
+  if (in.peek_keyword("type") && in.peek_keyword("const", 1)) {
+    // `type const N: usize = ..;`: an associated const usable as a type
+    // argument.
+    return parse_to_semi(in, attrs, start);
+  }
   if (in.peek_keyword("const")) {
     size_t n = in.peek_keyword("unsafe", 1) ? 2 : 1;
     if (in.peek_keyword("impl", n)) {

@@ -9,15 +9,25 @@ namespace items {
 
 namespace {
 
+// `pin const` or `pin mut` of a pinned reference, n trees ahead.
+auto peek_pin(const ParseStream& in, size_t n) -> bool {
+  return in.peek_keyword("pin", n) &&
+         (in.peek_keyword("const", n + 1) || in.peek_keyword("mut", n + 1));
+}
+
 // `self`, `mut self`, `&self`, `&mut self`, `&'a self`, `&'a mut self`,
-// each optionally followed by `: Type` when there is no `&`.
+// `&pin const self`, `&'a pin mut self`; without a `&`, optionally followed
+// by `: Type`.
 auto peek_receiver(const ParseStream& in) -> bool {
   size_t n = 0;
   if (in.peek_punct("&")) {
     n = 1;
     if (in.peek_lifetime(n)) n += 2;
+    if (peek_pin(in, n)) n += 2;
+    else if (in.peek_keyword("mut", n)) ++n;
+  } else if (in.peek_keyword("mut", n)) {
+    ++n;
   }
-  if (in.peek_keyword("mut", n)) ++n;
   return in.peek_keyword("self", n) && !in.peek_punct("::", n + 1);
 }
 
@@ -28,6 +38,10 @@ auto parse_receiver(ParseStream& in, Attrs attrs) -> Receiver* {
     receiver->and_token = in.take();
     if (in.peek_lifetime() && !in.expect_lifetime(receiver->lifetime)) {
       return nullptr;
+    }
+    if (peek_pin(in, 0)) {
+      receiver->pin_kw = in.take();
+      receiver->const_kw = in.eat_keyword("const");
     }
   }
   receiver->mut_kw = in.eat_keyword("mut");

@@ -50,7 +50,7 @@ auto trait_path_of(Type* ty) -> Path* {
 
 auto parse_trait_alias_rest(ParseStream& in, Attrs attrs, Visibility* vis,
                             ItemTrait* head) -> ItemTraitAlias* {
-  for (const Token& modifier : {head->const_kw, head->unsafe_kw, head->auto_kw}) {
+  for (const Token& modifier : {head->unsafe_kw, head->auto_kw}) {
     if (modifier.present()) {
       in.state().fail(Error::at(
           modifier.span(),
@@ -61,6 +61,7 @@ auto parse_trait_alias_rest(ParseStream& in, Attrs attrs, Visibility* vis,
   auto* alias = in.make<ItemTraitAlias>();
   alias->attrs = std::move(attrs);
   alias->vis = vis;
+  alias->const_kw = head->const_kw;
   alias->trait_kw = head->trait_kw;
   alias->ident = head->ident;
   alias->generics = head->generics;
