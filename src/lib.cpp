@@ -3,6 +3,9 @@
 #include <string>
 
 #include "args.h"
+#include "expand.h"
+#include "parse.h"
+#include "syntax/parse.h"
 
 namespace velkan {
 
@@ -59,9 +62,17 @@ auto velkan(syntax::TokenSlice args, syntax::TokenSlice item,
   std::optional<Args> parsed_args = parse_args(args, state);
   if (!parsed_args) return compile_error(state.error(), arena);
 
-  // The item comes back as it was written.
+  std::optional<Item> parsed_item;
+  syntax::ParseStream in(item, state, syntax::Span::call_site());
+  parsed_item = parse_item(in);
+  if (parsed_item && !in.expect_end()) parsed_item.reset();
+  if (!parsed_item) return compile_error(state.error(), arena);
+
+  expand(*parsed_item, parsed_args->not_send, state);
+  if (state.failed()) return compile_error(state.error(), arena);
   syntax::TokenStream out;
-  out.append(item);
+  out.reserve(item.size() + item.size() / 4);
+  print_item(*parsed_item, out);
   return out;
 }
 
