@@ -5,6 +5,7 @@
 // compiler puts them.
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "syntax_test_util.h"
 
@@ -492,6 +493,29 @@ TEST(ParseTypes, Errors) {
   }
   EXPECT_EQ(parse_dump("impl ('a) + Tr", type_step()),
             "error: 1:7: lifetime bounds may not be parenthesized");
+}
+
+// `n` times `open`, then `core`, then `n` times `close`.
+auto nested(int n, std::string_view open, std::string_view core,
+            std::string_view close) -> std::string {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += open;
+  out += core;
+  for (int i = 0; i < n; ++i) out += close;
+  return out;
+}
+
+TEST(ParseTypes, NestingDepth) {
+  // Each generic level costs one level of depth.
+  EXPECT_TRUE(round_trips(nested(200, "Vec<", "u8", ">"), type_step()));
+  // Nestings that never pass through a type still stop at the limit.
+  for (auto [open, core, close] : {std::tuple{"Tr<A: ", "X", ">"},
+                                   std::tuple{"for<T: ", "X> X", "> X"}}) {
+    std::string source = nested(100000, open, core, close);
+    EXPECT_NE(parse_dump(source, type_step()).find("nesting is too deep"),
+              std::string::npos)
+        << open;
+  }
 }
 
 TEST(ParseTypes, DeepNestingIsAnError) {

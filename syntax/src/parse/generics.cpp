@@ -149,6 +149,9 @@ auto parse_where_predicate(ParseStream& in) -> WherePredicate* {
 auto parse_bound_lifetimes(ParseStream& in, BoundLifetimes*& out) -> bool {
   out = nullptr;
   if (!in.peek_keyword("for") || !in.peek(1).is_punct('<')) return true;
+  // `for<T: for<U: ..> X> X` nests without passing parse_type.
+  DepthGuard guard(in);
+  if (!guard) return false;
   auto* lifetimes = in.make<BoundLifetimes>();
   lifetimes->for_kw = in.take();
   if (!parse_param_list(in, lifetimes->lt, lifetimes->params, lifetimes->gt)) {

@@ -125,6 +125,8 @@ auto parse_assoc_item_arg(ParseStream& in, Type* ty) -> GenericArgument* {
   }
   PathSegment* segment = path->segments[0];
   if (in.peek().is_punct(':')) {
+    DepthGuard guard(in);
+    if (!guard) return nullptr;
     auto* arg = in.make<GenericArgConstraint>();
     arg->ident = segment->ident;
     arg->generics = segment->arguments;
@@ -217,10 +219,11 @@ auto parse_qualified_path(ParseStream& in, PathStyle style, QSelf*& qself)
   return path;
 }
 
+// Nesting through arguments passes parse_type or the expression parser,
+// which count it, except for constraints (`Tr<A: Tr<A: ..>>`), counted
+// there: each level of `Vec<Vec<u8>>` costs one level of depth, not two.
 auto parse_angle_bracketed_args(ParseStream& in, const Op2& colon2)
     -> AngleBracketedArgs* {
-  DepthGuard guard(in);
-  if (!guard) return nullptr;
   auto* args = in.make<AngleBracketedArgs>();
   args->colon2 = colon2;
   if (!in.expect_punct1('<', args->lt)) return nullptr;
