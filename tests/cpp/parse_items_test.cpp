@@ -456,6 +456,9 @@ TEST(ParseItems, PeekItem) {
       {"type A = u8;", true},        {"macro_rules! m {}", true},
       {"macro m() {}", true},        {"m!()", false},
       {"x + 1", false},              {"r#fn", false},
+      {"final fn f() {}", true},     {"reuse a::b;", true},
+      {"reuse + 1", false},          {"reuse as u8", false},
+      {"safe fn f() {}", true},      {"gen { 1 }", false},
   };
   for (const PeekCase& c : cases) {
     SyntaxFixture fixture;
