@@ -91,12 +91,13 @@ fn early_return_and_question_mark() {
     drop(s.unsupported());
 }
 
-/// `self` reaches the body through closures, `move` closures, async
-/// blocks, `match`, macro invocations and a local `macro_rules!`, while
-/// nested items and macros that define items keep their own `self`.
+/// `self` reaches the body through closures, async blocks, `match`, macro
+/// invocations and a local `macro_rules!`, while nested items and macros
+/// that define items keep their own `self`. `render` takes `self` by value,
+/// so a `self` left unrenamed would be a use of the moved receiver.
 #[velkan]
 trait Render {
-    async fn render(&self, extra: u32) -> String;
+    async fn render(self, extra: u32) -> String;
     async fn kind(&self) -> &'static str;
 }
 
@@ -113,9 +114,9 @@ macro_rules! items {
 
 #[velkan]
 impl Render for Widget {
-    async fn render(&self, extra: u32) -> String {
+    async fn render(self, extra: u32) -> String {
         let add = |x: u32| self.base + x;
-        let length = move || self.name.len();
+        let length = || self.name.len();
         let later = async { self.base * 2 };
         macro_rules! base {
             () => {
@@ -156,10 +157,10 @@ impl Render for Widget {
 #[test]
 fn self_in_closures_macros_and_nested_items() {
     let w = Widget { base: 3, name: "w".to_owned() };
+    assert_eq!(block_on(w.kind()), "full");
     let future = w.render(4);
     assert_send(&future);
     assert_eq!(block_on(future), "w:[3, 7, 3, 6]:1:6:4");
-    assert_eq!(block_on(w.kind()), "full");
     assert_eq!(block_on(Widget { base: 0, name: String::new() }.kind()), "empty");
 }
 
