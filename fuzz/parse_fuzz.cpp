@@ -1,0 +1,129 @@
+// Arbitrary bytes through lexer, parser, printer and the macro's expansion:
+//   - a text that lexes and parses as a file prints back to the very tokens
+//     it was lexed into;
+//   - parsing those printed tokens again gives the same tree (same dump);
+//   - every top-level trait and trait impl of the file, handed to the engine
+//     with `#[velkan]` and with `#[velkan(?Send)]` arguments, comes back
+//     either as compile errors or as tokens that parse as one item.
+// Any failed check aborts with a one-line reason on stderr.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "lib.h"
+#include "syntax/compare.h"
+#include "syntax/lexer.h"
+#include "syntax/parse.h"
+#include "syntax/print.h"
+#include "syntax/source_map.h"
+
+namespace {
+
+using syntax::TokenSlice;
+
+[[noreturn]] void fail(const char* what, std::string_view detail = {}) {
+  std::fprintf(stderr, "parse_fuzz: %s\n", what);
+  if (!detail.empty()) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(detail.size()),
+                 detail.data());
+  }
+  std::abort();
+}
+
+auto parse_file(TokenSlice tokens, syntax::Arena& arena) -> syntax::File* {
+  syntax::ParseState state(arena);
+  return syntax::parse_whole(tokens, state, [](syntax::ParseStream& in) {
+    return syntax::parse_file(in);
+  });
+}
+
+auto parse_one_item(TokenSlice tokens, syntax::ParseState& state)
+    -> syntax::Item* {
+  return syntax::parse_whole(
+      tokens, state, [](syntax::ParseStream& in) -> syntax::Item* {
+        syntax::Attrs attrs;
+        if (!syntax::parse_outer_attrs(in, attrs)) return nullptr;
+        return syntax::parse_item(in, std::move(attrs),
+                                  syntax::ItemContext::Module);
+      });
+}
+
+// What the macro layer hands the engine: an item the attribute sits on.
+auto is_annotatable(const syntax::Item* item) -> bool {
+  if (syntax::isa<syntax::ItemTrait>(item)) return true;
+  const auto* impl = syntax::dyn_cast<syntax::ItemImpl>(item);
+  return impl != nullptr && impl->trait_path != nullptr;
+}
+
+// The engine's error output: `::core::compile_error! { "..." }`, repeated.
+auto is_compile_error(TokenSlice out) -> bool {
+  return out.size() >= 6 && out[0].is_punct(':') && out[1].is_punct(':') &&
+         out[2].is_keyword("core") && out[3].is_punct(':') &&
+         out[4].is_punct(':') && out[5].is_keyword("compile_error");
+}
+
+// One engine call, with arguments and item in one buffer and each token's
+// origin its index there, as the proc-macro layer passes them.
+void check_expansion(TokenSlice args, TokenSlice item, syntax::Arena& arena) {
+  syntax::TokenStream input;
+  input.append(args);
+  size_t args_size = input.size();
+  input.append(item);
+  auto entries = input.mutable_entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].set_origin(static_cast<uint32_t>(i));
+  }
+  TokenSlice all = input.entries();
+  syntax::TokenStream out =
+      velkan::velkan(all.first(args_size), all.subspan(args_size), arena);
+  if (!out.balanced()) fail("expansion: unbalanced output");
+  if (is_compile_error(out.entries())) return;
+  syntax::ParseState state(arena);
+  if (parse_one_item(out.entries(), state) == nullptr) {
+    fail("expansion: output does not parse as an item",
+         (state.failed() ? state.error().message() : std::string()) + "\n" +
+             syntax::to_string(out));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view source(reinterpret_cast<const char*>(data), size);
+  syntax::SourceMap map;
+  syntax::Arena arena;
+  syntax::LexResult lexed = syntax::lex(source, map, arena);
+  if (!lexed.ok()) return 0;
+  TokenSlice tokens = lexed.stream().entries();
+
+  syntax::File* first = parse_file(tokens, arena);
+  if (first == nullptr) return 0;
+
+  syntax::TokenStream printed;
+  syntax::print(*first, printed);
+  if (syntax::first_difference(tokens, printed.entries())) {
+    fail("round trip: printed tokens differ from the lexed ones",
+         syntax::to_string(tokens) + "\n" + syntax::to_string(printed));
+  }
+
+  syntax::File* second = parse_file(printed.entries(), arena);
+  if (second == nullptr) fail("round trip: printed tokens do not parse");
+  if (syntax::dump(*first) != syntax::dump(*second)) {
+    fail("round trip: second parse gives another tree");
+  }
+
+  syntax::LexResult send_args = syntax::lex_at("?Send", syntax::Span(), arena);
+  if (!send_args.ok()) fail("cannot lex the ?Send arguments");
+  for (const syntax::Item* item : first->items) {
+    if (!is_annotatable(item)) continue;
+    syntax::TokenStream item_tokens;
+    syntax::print(*item, item_tokens);
+    check_expansion({}, item_tokens.entries(), arena);
+    check_expansion(send_args.stream().entries(), item_tokens.entries(),
+                    arena);
+  }
+  return 0;
+}
