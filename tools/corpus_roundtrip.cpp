@@ -213,7 +213,7 @@ void check_file(const Job& job, Result& result) {
   result.bytes = text.size();
   syntax::Arena arena;
   syntax::SourceMap sources;
-  auto lexed = syntax::lex(text, sources, arena, job.path);
+  auto lexed = syntax::lex(text, sources, arena, job.path, job.edition);
   result.outcome = Outcome::Fail;
   if (!lexed) {
     result.key = "lex: " + lexed.error().message();

@@ -84,10 +84,11 @@ auto dump_source(std::string_view source) -> std::string {
 
 // One line: `fn@1:1 r#fn@1:4 <@1:8 '~@1:9 a@1:9 (@1:1 ... )@1:9 "s"@1:3`.
 // Joint punctuation carries `~`; literals and identifiers are their text.
-auto compact(std::string_view source) -> std::string {
+auto compact(std::string_view source, Edition edition = Edition::E2021)
+    -> std::string {
   static SourceMap map;
   static Arena arena;
-  LexResult result = lex(source, map, arena);
+  LexResult result = lex(source, map, arena, "<source>", edition);
   if (!result) {
     return "error " + map.describe(result.error().span()) + " " +
            result.error().message();
@@ -122,6 +123,7 @@ auto compact(std::string_view source) -> std::string {
 struct LexCase {
   const char* source;
   const char* expected;
+  Edition edition = Edition::E2021;
 };
 
 TEST(Lexer, TokensSpacingAndSpans) {
@@ -159,12 +161,30 @@ TEST(Lexer, TokensSpacingAndSpans) {
        "#~@1:1 !@1:2 [@2:1 x@2:2 ]@2:3"},
       {"---cargo\n[dependencies]\n---\nfn",
        "fn@4:1"},
+      // An indented fence is frontmatter content, not its end.
+      {"---\nx = \"\"\"\n ---\n\"\"\"\n---\nfn",
+       "fn@6:1"},
+      // Before 2021 a word glued to a quote or `#` is an identifier of its
+      // own, and there are no C strings or raw lifetimes.
+      {"impl\"x\" k#x k'a' k'b c\"s\" cr\"t\" cr#\"u\"# 'k#x 'r#a",
+       "impl@1:1 \"x\"@1:5 k@1:9 #@1:10 x@1:11 k@1:13 'a'@1:14 k@1:18 '~@1:19 "
+       "b@1:19 c@1:22 \"s\"@1:23 cr@1:27 \"t\"@1:29 cr@1:33 #@1:35 \"u\"@1:36 "
+       "#@1:39 '~@1:41 k@1:41 #@1:43 x@1:44 '~@1:46 r@1:46 #@1:48 a@1:49",
+       Edition::E2015},
+      // Prefixes every edition knows.
+      {"r#fn r\"a\" br#\"b\"# b'c' b\"d\"sfx",
+       "r#fn@1:1 r\"a\"@1:6 br#\"b\"#@1:11 b'c'@1:19 b\"d\"sfx@1:24",
+       Edition::E2018},
+      // Guarded strings are reserved from 2024 only.
+      {"#\"x\"# a ## b",
+       "#@1:1 \"x\"@1:2 #@1:5 a@1:7 #~@1:9 #@1:10 b@1:12"},
       // Non-ASCII identifiers, columns count characters.
       {"ñandú + 変数 - é",
        "ñandú@1:1 +@1:7 変数@1:9 -@1:12 é@1:14"},
   };
   for (const LexCase& c : cases) {
-    EXPECT_EQ(compact(c.source), c.expected) << "source: " << c.source;
+    EXPECT_EQ(compact(c.source, c.edition), c.expected)
+        << "source: " << c.source;
   }
 }
 
@@ -196,6 +216,12 @@ TEST(Lexer, ErrorsAtTheirPosition) {
       {"x \\ y", "error 1:3 unknown start of token: \\"},
       {"x € y", "error 1:3 unknown start of token: \\u{20ac}"},
       {"x foo#bar", "error 1:3 prefix `foo` is unknown"},
+      {"x impl\"s\"", "error 1:3 prefix `impl` is unknown"},
+      {"x #\"s\"#", "error 1:3 invalid string literal", Edition::E2024},
+      {"x ##\"s\"#sfx", "error 1:3 invalid string literal", Edition::E2024},
+      {"x a ## b", "error 1:5 reserved multi-hash token is forbidden",
+       Edition::E2024},
+      {"x #\"s", "error 1:4 unterminated double quote string", Edition::E2024},
       {"x 'a#b", "error 1:3 prefix `'a` is unknown"},
       {"x '1a", "error 1:3 lifetimes cannot start with a number"},
       {"x r#self", "error 1:3 `self` cannot be a raw identifier"},
@@ -211,7 +237,8 @@ TEST(Lexer, ErrorsAtTheirPosition) {
       {"a \xFF b", "error 1:3 stream did not contain valid UTF-8"},
   };
   for (const LexCase& c : cases) {
-    EXPECT_EQ(compact(c.source), c.expected) << "source: " << c.source;
+    EXPECT_EQ(compact(c.source, c.edition), c.expected)
+        << "source: " << c.source;
   }
 }
 

@@ -1,5 +1,13 @@
 // The lexer: Rust source text to the token stream the compiler hands a
-// procedural macro (edition 2021 rules).
+// procedural macro, by the rules of one edition.
+//
+// Editions differ in what a word glued to a quote or `#` means. From 2021 a
+// prefix other than `r`, `b`, `br`, `c` and `cr` is an error (`k#x`,
+// `impl"x"`, `'a#`), `c"..."` is a C string and `'r#a` a raw lifetime;
+// before 2021 the word is an identifier (or a lifetime) of its own and what
+// follows lexes separately: `impl"x"` is `impl` `"x"`, `c"x"` is `c` `"x"`,
+// `'r#a` is `'r` `#` `a`. From 2024 `#"..."#` (a guarded string) and `##`
+// are reserved and errors; before, each `#` is a punctuation character.
 //
 // Comments disappear except doc comments, which become attributes:
 // `/// text` is `#` `[doc = " text"]` and `//! text` is `#` `!`
@@ -23,6 +31,7 @@
 #include <string_view>
 
 #include "syntax/arena.h"
+#include "syntax/edition.h"
 #include "syntax/error.h"
 #include "syntax/source_map.h"
 #include "syntax/token_stream.h"
@@ -48,13 +57,15 @@ class LexResult {
   std::optional<Error> error_;
 };
 
-// Lexes `source` as one file registered in `sources` under `name`.
+// Lexes `source` as one file registered in `sources` under `name`, by the
+// rules of `edition`.
 [[nodiscard]] auto lex(std::string_view source, SourceMap& sources,
-                       Arena& arena, std::string_view name = "<source>")
-    -> LexResult;
+                       Arena& arena, std::string_view name = "<source>",
+                       Edition edition = Edition::E2021) -> LexResult;
 
 // Lexes a fragment with every token at `span`, without a SourceMap: quote
-// templates are lexed this way. Skips no BOM, shebang or frontmatter.
+// templates are lexed this way (edition 2021). Skips no BOM, shebang or
+// frontmatter.
 [[nodiscard]] auto lex_at(std::string_view source, Span span, Arena& arena)
     -> LexResult;
 

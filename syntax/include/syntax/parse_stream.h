@@ -15,13 +15,12 @@
 #include <string_view>
 
 #include "syntax/arena.h"
+#include "syntax/edition.h"
 #include "syntax/error.h"
 #include "syntax/token_stream.h"
 #include "syntax/tree.h"
 
 namespace syntax {
-
-enum class Edition : uint8_t { E2015, E2018, E2021, E2024 };
 
 struct ParseOptions {
   // Decides which words are keywords (`async`, `dyn`, `try` from 2018,

@@ -161,9 +161,9 @@ struct OpenGroup {
 class Lexer {
  public:
   Lexer(std::string_view source, SpanFactory spans, Arena& arena,
-        bool record_origins)
+        bool record_origins, Edition edition)
       : src_(source), spans_(spans), arena_(arena),
-        record_origins_(record_origins) {}
+        record_origins_(record_origins), edition_(edition) {}
 
   // Everything else reads the text as UTF-8: check that first.
   auto check_utf8() -> std::optional<Error>;
@@ -186,6 +186,12 @@ class Lexer {
   [[nodiscard]] auto eat_decimal_digits() -> bool;
   [[nodiscard]] auto eat_hexadecimal_digits() -> bool;
 
+  // From 2021 an identifier glued to a quote or `#` is a reserved prefix,
+  // and `c"..."` and `'r#a` are a C string and a raw lifetime.
+  [[nodiscard]] auto reserved_prefixes() const -> bool {
+    return edition_ >= Edition::E2021;
+  }
+
   [[nodiscard]] auto error_at(size_t start, size_t end, std::string text)
       -> Error {
     return Error::at(spans_.make(start, end), std::move(text));
@@ -205,6 +211,8 @@ class Lexer {
   auto block_comment() -> std::optional<Error>;
   auto ident_or_prefixed(size_t start) -> std::optional<Error>;
   auto raw_ident(size_t start) -> std::optional<Error>;
+  // `#"..."#` or `##` from 2024, where they are reserved.
+  auto guarded_string(size_t start) -> Error;
   auto quoted_string(size_t start, std::string_view unterminated)
       -> std::optional<Error>;
   // Checks the escapes of a literal's content [begin, end): `bytes` for
@@ -225,6 +233,7 @@ class Lexer {
   SpanFactory spans_;
   Arena& arena_;
   bool record_origins_;
+  Edition edition_;
   TokenStream stream_;
   std::vector<OpenGroup> open_;
   // The last token pushed when it is a punctuation character that nothing
@@ -334,7 +343,8 @@ auto Lexer::skip_file_header() -> std::optional<Error> {
     }
   }
   // Frontmatter: a fence of three or more dashes opening the file (after
-  // whitespace only), closed by a line with the same fence.
+  // whitespace only), closed by a line that starts with the same fence: an
+  // indented fence is content (a TOML string may hold one).
   size_t fence_start = pos_;
   while (fence_start < src_.size() && is_whitespace(char_at(fence_start))) {
     fence_start += char_len(fence_start);
@@ -352,9 +362,8 @@ auto Lexer::skip_file_header() -> std::optional<Error> {
     size_t end = src_.find('\n', next);
     std::string_view line =
         src_.substr(next, end == std::string_view::npos ? src_.npos : end - next);
-    size_t lead = line.find_first_not_of(" \t");
-    if (lead != std::string_view::npos && line.substr(lead).starts_with(fence)) {
-      std::string_view rest = line.substr(lead + fence.size());
+    if (line.starts_with(fence)) {
+      std::string_view rest = line.substr(fence.size());
       if (rest.find_first_not_of(" \t\r") == std::string_view::npos) {
         pos_ = end == std::string_view::npos ? src_.size() : end;
         return std::nullopt;
@@ -487,23 +496,51 @@ auto Lexer::ident_or_prefixed(size_t start) -> std::optional<Error> {
     pos_ += 1;
     return quoted_string(start, "unterminated double quote byte string");
   }
-  if (c == 'c' && c1 == '"') {
+  if (c == 'c' && c1 == '"' && reserved_prefixes()) {
     pos_ += 1;
     return quoted_string(start, "unterminated C string");
   }
-  if ((c == 'b' || c == 'c') && c1 == 'r' && (c2 == '#' || c2 == '"')) {
+  if ((c == 'b' || (c == 'c' && reserved_prefixes())) && c1 == 'r' &&
+      (c2 == '#' || c2 == '"')) {
     return raw_string(start, 2);
   }
   bump();
   eat_identifier_continue();
   uint32_t next = peek();
-  if (next == '#' || next == '"' || next == '\'') {
+  if ((next == '#' || next == '"' || next == '\'') && reserved_prefixes()) {
     return error_at(start, pos_,
                     message("prefix `", src_.substr(start, pos_ - start),
                             "` is unknown"));
   }
   push(Token::ident(src_.substr(start, pos_ - start), spans_.make(start, pos_)));
   return std::nullopt;
+}
+
+auto Lexer::guarded_string(size_t start) -> Error {
+  size_t hashes = 0;
+  while (pos_ < src_.size() && src_[pos_] == '#') {
+    ++hashes;
+    ++pos_;
+  }
+  if (pos_ >= src_.size() || src_[pos_] != '"') {
+    // Only the first two hashes form the reserved token.
+    return error_at(start, start + 2, "reserved multi-hash token is forbidden");
+  }
+  size_t quote = pos_++;
+  while (pos_ < src_.size() && src_[pos_] != '"') {
+    pos_ += src_[pos_] == '\\' ? 2 : 1;
+  }
+  if (pos_ >= src_.size()) {
+    return error_at(quote, src_.size(), "unterminated double quote string");
+  }
+  ++pos_;  // closing quote
+  for (size_t closing = 0; closing < hashes && pos_ < src_.size() &&
+                           src_[pos_] == '#';
+       ++closing) {
+    ++pos_;
+  }
+  eat_suffix();
+  return error_at(start, pos_, "invalid string literal");
 }
 
 auto Lexer::quoted_string(size_t start, std::string_view unterminated)
@@ -714,7 +751,8 @@ auto Lexer::lifetime_or_char(size_t start) -> std::optional<Error> {
       peek(2) != '\'' && (unicode::is_ident_start(first) || is_digit(first));
   if (!can_be_lifetime) return single_quoted(start, /*is_byte=*/false);
   ++pos_;  // the quote
-  if (first == 'r' && peek(1) == '#' && unicode::is_ident_start(peek(2))) {
+  if (first == 'r' && peek(1) == '#' && unicode::is_ident_start(peek(2)) &&
+      reserved_prefixes()) {
     pos_ += 2;
     bump();
     eat_identifier_continue();
@@ -739,7 +777,7 @@ auto Lexer::lifetime_or_char(size_t start) -> std::optional<Error> {
     return error_at(start, pos_,
                     "character literal may only contain one codepoint");
   }
-  if (peek() == '#' && !starts_with_number) {
+  if (peek() == '#' && !starts_with_number && reserved_prefixes()) {
     return error_at(start, pos_,
                     message("prefix `", src_.substr(start, pos_ - start),
                             "` is unknown"));
@@ -911,6 +949,9 @@ auto Lexer::run() -> LexResult {
                                          : Delimiter::Brace,
                               start);
       ++pos_;
+    } else if (c == '#' && (peek(1) == '"' || peek(1) == '#') &&
+               edition_ >= Edition::E2024) {
+      return guarded_string(start);
     } else if (is_punct_char(c)) {
       joinable_ = was_joinable;
       push_punct(static_cast<char>(c), start);
@@ -941,17 +982,18 @@ auto Lexer::run() -> LexResult {
 }  // namespace
 
 auto lex(std::string_view source, SourceMap& sources, Arena& arena,
-         std::string_view name) -> LexResult {
+         std::string_view name, Edition edition) -> LexResult {
   SourceMap::FileId file = sources.add_file(name, source);
   Lexer lexer(source, SpanFactory(sources, file), arena,
-              /*record_origins=*/true);
+              /*record_origins=*/true, edition);
   if (auto error = lexer.check_utf8()) return std::move(*error);
   if (auto error = lexer.skip_file_header()) return std::move(*error);
   return lexer.run();
 }
 
 auto lex_at(std::string_view source, Span span, Arena& arena) -> LexResult {
-  Lexer lexer(source, SpanFactory(span), arena, /*record_origins=*/false);
+  Lexer lexer(source, SpanFactory(span), arena, /*record_origins=*/false,
+              Edition::E2021);
   if (auto error = lexer.check_utf8()) return std::move(*error);
   return lexer.run();
 }
