@@ -495,6 +495,32 @@ TEST(ParseTypes, Errors) {
             "error: 1:7: lifetime bounds may not be parenthesized");
 }
 
+TEST(ParseTypes, BoundErrors) {
+  struct Case {
+    const char* source;
+    const char* error;
+  };
+  const Case cases[] = {
+      // `?` and `!` take no binder, constness or `async`.
+      {"impl for<'a> ?Sized", "1:14: `for<...>` binder not allowed with `?` trait polarity modifier"},
+      {"impl for<> !Send", "1:12: `for<...>` binder not allowed with `!` trait polarity modifier"},
+      {"impl const ?Sized", "1:12: `const` trait not allowed with `?` trait polarity modifier"},
+      {"impl ~const ?Sized", "1:13: `~const` trait not allowed with `?` trait polarity modifier"},
+      {"impl [const] !Tr", "1:14: `[const]` trait not allowed with `!` trait polarity modifier"},
+      {"impl async !Send", "1:12: `async` trait not allowed with `!` trait polarity modifier"},
+      // Precise capturing names lifetimes, type parameters and `Self` only.
+      {"impl use<self>", "1:10: expected one of: lifetime, identifier, `Self`"},
+      {"impl use<'a, 1>", "1:14: expected one of: lifetime, identifier, `Self`"},
+      {"impl use<'a T>", "1:13: expected `,` or `>`"},
+      {"impl use<'a", "call_site: unexpected end of input, expected `,` or `>`"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_dump(c.source, type_step()), std::string("error: ") + c.error)
+        << c.source;
+  }
+  EXPECT_TRUE(round_trips("impl use<'a, T, Self,> + use<>", type_step()));
+}
+
 // `n` times `open`, then `core`, then `n` times `close`.
 auto nested(int n, std::string_view open, std::string_view core,
             std::string_view close) -> std::string {
@@ -562,6 +588,10 @@ TEST(ParseTypes, ConstParamDefaults) {
   for (const char* source : cases) {
     EXPECT_TRUE(round_trips(source, generics_step())) << source;
   }
+  // Longer expressions need braces, as in the compiler.
+  EXPECT_EQ(parse_dump("<const N: i32 = i32::MAX>", generics_step()),
+            "error: 1:17: expressions must be enclosed in braces to be used "
+            "as const generic arguments");
 }
 
 TEST(ParseTypes, WhereClauseEndsBeforeTheItemGoesOn) {

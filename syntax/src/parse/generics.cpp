@@ -28,6 +28,18 @@ auto parse_lifetime_param(ParseStream& in, Attrs attrs) -> GenericParam* {
   return param;
 }
 
+// Whether a const parameter's default may stand without braces. The
+// expression parser's const argument is a literal, `-literal`, a block or a
+// path; of paths only a plain name may stand unbraced, not `i32::MAX`.
+auto unbraced_const_default(const Expr* expr) -> bool {
+  if (const auto* path = dyn_cast<ExprPath>(expr)) {
+    return path->qself == nullptr && !present(path->path->leading_colon) &&
+           path->path->segments.size() == 1 &&
+           path->path->segments[0]->arguments == nullptr;
+  }
+  return true;
+}
+
 // `const N: usize`, `const N: usize = 3`, `= { N + 1 }`, `= -1`, `= M`.
 auto parse_const_param(ParseStream& in, Attrs attrs) -> GenericParam* {
   auto* param = in.make<ConstParam>();
@@ -39,8 +51,15 @@ auto parse_const_param(ParseStream& in, Attrs attrs) -> GenericParam* {
   if (param->ty == nullptr) return nullptr;
   param->eq = in.eat_punct1('=');
   if (param->eq.present()) {
+    Span start = in.span_here();
     param->default_expr = parse_const_arg(in);
     if (param->default_expr == nullptr) return nullptr;
+    if (!unbraced_const_default(param->default_expr)) {
+      in.fail_at(start, start,
+                 "expressions must be enclosed in braces to be used as const "
+                 "generic arguments");
+      return nullptr;
+    }
   }
   return param;
 }

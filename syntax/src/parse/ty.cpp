@@ -5,6 +5,9 @@
 // `&`, `*`, in `as` casts and in fn pointer outputs the type takes no `+`.
 // There `dyn`/`impl` still read their bounds greedily and report "ambiguous
 // `+` in a type", as the compiler does for `&dyn A + B`.
+#include <string>
+#include <string_view>
+
 #include "types_internal.h"
 
 namespace syntax {
@@ -76,6 +79,19 @@ auto parse_trait_bound_rest(ParseStream& in, TraitBound* bound) -> bool {
   }
   if (peek_async_modifier(in)) bound->modifiers.push_back(in.take());
   if (in.peek().is_punct('?') || in.peek().is_punct('!')) {
+    // `?Trait` and `!Trait` take no binder, constness or `async`.
+    std::string_view clash = bound->lifetimes != nullptr ? "`for<...>` binder"
+                             : bound->modifiers.empty()  ? ""
+                             : bound->modifiers[0].is_punct('~') ? "`~const` trait"
+                             : bound->modifiers[0].is_open(Delimiter::Bracket)
+                                 ? "`[const]` trait"
+                             : bound->modifiers[0].is_keyword("const") ? "`const` trait"
+                                                                        : "`async` trait";
+    if (!clash.empty()) {
+      in.fail_here(std::string(clash) + " not allowed with `" + in.peek().ch() +
+                   "` trait polarity modifier");
+      return false;
+    }
     bound->modifiers.push_back(in.take());
   }
   bound->path = parse_path(in, PathStyle::Type);
@@ -104,17 +120,25 @@ auto parse_parenthesized_bound(ParseStream& in) -> TraitBound* {
   return bound;
 }
 
-// `use<'a, T, Self>`: the captured names are kept as written.
+// `use<'a, T, Self>`: the captured names are checked and kept as written.
 auto parse_precise_capture(ParseStream& in) -> PreciseCapture* {
   auto* capture = in.make<PreciseCapture>();
   capture->use_kw = in.take();
   if (!in.expect_punct1('<', capture->lt)) return nullptr;
   while (!in.peek().is_punct('>')) {
-    if (in.is_empty()) {
-      in.fail_here("expected `>`");
+    if (in.peek_lifetime()) {
+      capture->params.push_back(in.take());
+    } else if (!in.peek_ident() && !in.peek_keyword("Self")) {
+      in.fail_here("expected one of: lifetime, identifier, `Self`");
       return nullptr;
     }
-    in.take_tree(capture->params);
+    capture->params.push_back(in.take());
+    if (in.peek().is_punct('>')) break;
+    if (!in.peek().is_punct(',')) {
+      in.fail_here("expected `,` or `>`");
+      return nullptr;
+    }
+    capture->params.push_back(in.take());
   }
   capture->gt = in.take();
   return capture;
