@@ -505,18 +505,27 @@ TEST(ParseExprs, Errors) {
   }
 }
 
+// Nested operands and long flat chains alike: a chain makes a tree as deep
+// as it is long, which printing and walking recurse through.
 TEST(ParseExprs, DeepNestingIsAnErrorNotACrash) {
   const Case cases[] = {{"(", ")"}, {"[", "]"}, {"{", "}"}, {"!", ""},
-                        {"&", ""}, {"|| ", ""}, {"a = ", ""}};
+                        {"&", ""}, {"|| ", ""}, {"a = ", ""},
+                        {"", " + a"}, {"", ".f()"}, {"", "?"},
+                        {"", " as T"}, {"", "[0]"}, {"", ".0"}};
   for (const Case& c : cases) {
+    int n = c.source == std::string_view("(") ? 100000 : 20000;
     std::string source;
-    for (int i = 0; i < 100000; ++i) source += c.source;
+    for (int i = 0; i < n; ++i) source += c.source;
     source += "x";
-    for (int i = 0; i < 100000; ++i) source += c.expected;
+    for (int i = 0; i < n; ++i) source += c.expected;
     EXPECT_NE(error_of(source, false).find("nesting is too deep"),
               std::string::npos)
-        << c.source;
+        << c.source << c.expected;
   }
+  // Chains of a length real code has are fine.
+  std::string chain = "a";
+  for (int i = 0; i < 200; ++i) chain += " + a.f()";
+  EXPECT_EQ(error_of(chain, false), "parsed");
 }
 
 // ------------------------------------------------------------- editions

@@ -14,6 +14,7 @@
 #include "expr_parts.h"
 
 #include <concepts>
+#include <string>
 #include <utility>
 
 namespace syntax {
@@ -157,13 +158,40 @@ auto parse_prefix_range(ParseStream& in, Attrs attrs, Restrictions r)
 
 auto parse_unary(ParseStream& in, Attrs attrs, Restrictions r) -> Expr*;
 
+// Chains (`a + b + c`, `x.f().g()`) are parsed in a loop but make trees as
+// deep as they are long, which the printer and walkers recurse through. So
+// each link counts as a level of nesting, for as long as the chain is being
+// parsed.
+class ChainDepth {
+ public:
+  explicit ChainDepth(const ParseStream& in) : in_(in) {}
+  ~ChainDepth() { in_.state().depth -= links_; }
+  ChainDepth(const ChainDepth&) = delete;
+  auto operator=(const ChainDepth&) -> ChainDepth& = delete;
+
+  // One more link; false (after an error) when the tree gets too deep.
+  auto add_link() -> bool {
+    ++links_;
+    if (++in_.state().depth <= ParseState::kMaxDepth) return true;
+    in_.fail_here("nesting is too deep: the parser supports at most " +
+                  std::to_string(ParseState::kMaxDepth) + " levels");
+    return false;
+  }
+
+ private:
+  const ParseStream& in_;
+  int links_ = 0;
+};
+
 // Binary operators after `lhs` whose precedence is at least `min`.
 auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
     -> Expr* {
+  ChainDepth depth(in);
   for (;;) {
     BinOp op = peek_binop(in);
     if (op.kind == OpKind::None || op.prec < min) return lhs;
     if ((r & kStmtExpr) != 0 && is_block_like(lhs)) return lhs;
+    if (!depth.add_link()) return nullptr;
     switch (op.kind) {
       case OpKind::Cast: {
         auto* cast = in.make<ExprCast>();
@@ -797,9 +825,11 @@ auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
 // and `?` continue: `match x {} (a)` is two statements.
 auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
                         Restrictions r) -> Expr* {
+  ChainDepth depth(in);
   for (;;) {
     const Token& t = in.peek();
     if (t.is_punct('?')) {
+      if (!depth.add_link()) return nullptr;
       auto* try_expr = in.make<ExprTry>();
       try_expr->expr = expr;
       try_expr->question = in.take();
@@ -807,18 +837,22 @@ auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
       continue;
     }
     if (t.is_punct('.') && !in.peek_punct("..")) {
+      if (!depth.add_link()) return nullptr;
       expr = parse_member(in, expr, in.take(), start);
       if (expr == nullptr) return nullptr;
       continue;
     }
     if ((r & kStmtExpr) != 0 && is_block_like(expr)) return expr;
-    if (t.is_open(Delimiter::Parenthesis)) {
+    bool call = t.is_open(Delimiter::Parenthesis);
+    if (!call && !t.is_open(Delimiter::Bracket)) return expr;
+    if (!depth.add_link()) return nullptr;
+    if (call) {
       auto* call = in.make<ExprCall>();
       call->func = expr;
       ParseStream args = in.take_group(call->paren_open, call->paren_close);
       if (!parse_expr_list(args, call->args)) return nullptr;
       expr = call;
-    } else if (t.is_open(Delimiter::Bracket)) {
+    } else {
       auto* index = in.make<ExprIndex>();
       index->expr = expr;
       ParseStream inner =
@@ -826,8 +860,6 @@ auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
       index->index = parse_expr(inner);
       if (index->index == nullptr || !inner.expect_end()) return nullptr;
       expr = index;
-    } else {
-      return expr;
     }
   }
 }
