@@ -620,6 +620,7 @@ TEST(ParseExprs, InvisibleGroupsAsStatements) {
       "{ GROUP(let x = 1); f() }",        // a `$s:stmt` holding a `let`
       "{ GROUP(fn f() {}) g() }",         // a `$i:item`
       "{ GROUP(x) = 1; GROUP(m)!(); }",
+      "{ GROUP(a::m)! {} b }",         // a `$path` naming a statement macro
   };
   for (const char* source : sources) {
     GroupedStream stream(source);

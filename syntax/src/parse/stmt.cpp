@@ -127,10 +127,18 @@ auto parse_path_stmt(ParseStream& in, Attrs attrs) -> Stmt* {
 }
 
 // A path that can start a statement: not `<T>::f` (an expression like any
-// other) and not `builtin # ...`.
+// other) and not `builtin # ...`. A `$path` fragment only matters when it
+// names a macro: `$m!(..)` is a statement macro.
 auto peek_stmt_path(const ParseStream& in) -> bool {
   const Token& t = in.peek();
   if (in.peek_punct("::")) return true;
+  if (t.is_open(Delimiter::None)) {
+    if (!peek_macro_bang(in, 1)) return false;
+    ParseStream fork = in;
+    bool path = parse_path(fork, PathStyle::Expr) != nullptr;
+    if (!path) in.state().clear_error();
+    return path;
+  }
   if (!t.is_ident()) return false;
   if (in.peek_ident()) {
     return !(t.is_keyword("builtin") && in.peek(1).is_punct('#'));
