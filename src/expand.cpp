@@ -413,10 +413,9 @@ auto Context::lifetimes(const std::vector<syntax::Lifetime>& used) const
 
 auto where_clause_or_default(syntax::WhereClause*& clause, syntax::Arena& arena)
     -> syntax::WhereClause& {
-  if (clause == nullptr) {
-    clause = arena.make<syntax::WhereClause>();
-    clause->where_kw = Token::ident("where", Span::call_site());
-  }
+  // Without a `where` token: the printer writes one at the call site once
+  // a predicate is there, and nothing while there is none.
+  if (clause == nullptr) clause = arena.make<syntax::WhereClause>();
   return *clause;
 }
 

@@ -83,8 +83,9 @@ void expand(Item& item, bool not_send, syntax::ParseState& state);
 // in source order.
 void print_item(const Item& item, syntax::TokenStream& out);
 
-// The optional where clause, created empty (`where` at the call site) if
-// absent, ready for predicates. An empty where clause prints as nothing.
+// The optional where clause, created empty if absent, ready for predicates.
+// A created clause prints as nothing while it is empty, and with `where` at
+// the call site once it has predicates.
 auto where_clause_or_default(syntax::WhereClause*& clause, syntax::Arena& arena)
     -> syntax::WhereClause&;
 

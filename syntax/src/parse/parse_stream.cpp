@@ -24,6 +24,17 @@ constexpr std::array<std::string_view, 4> kKeywords2018 = {"async", "await",
 // Reserved from edition 2024 on.
 constexpr std::string_view kKeyword2024 = "gen";
 
+// "`text`". Built by appending: g++ 12 warns (-Wrestrict, falsely) about
+// `"`" + std::string(text)` at -O2.
+auto backticked(std::string_view text) -> std::string {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '`';
+  quoted += text;
+  quoted += '`';
+  return quoted;
+}
+
 auto contains(auto const& words, std::string_view word) -> bool {
   return std::find(words.begin(), words.end(), word) != words.end();
 }
@@ -125,21 +136,21 @@ auto ParseStream::eat_punct2(std::string_view op) -> Op2 {
 auto ParseStream::expect_keyword(std::string_view word, Token& out) -> bool {
   out = eat_keyword(word);
   if (out) return true;
-  fail_here("expected `" + std::string(word) + "`");
+  fail_here("expected " + backticked(word));
   return false;
 }
 
 auto ParseStream::expect_punct1(char ch, Token& out) -> bool {
   out = eat_punct1(ch);
   if (out) return true;
-  fail_here(std::string("expected `") + ch + "`");
+  fail_here("expected " + backticked(std::string_view(&ch, 1)));
   return false;
 }
 
 auto ParseStream::expect_punct2(std::string_view op, Op2& out) -> bool {
   out = eat_punct2(op);
   if (out[0]) return true;
-  fail_here("expected `" + std::string(op) + "`");
+  fail_here("expected " + backticked(op));
   return false;
 }
 
@@ -222,13 +233,13 @@ auto ParseStream::expect_end() const -> bool {
 
 auto Lookahead::peek_keyword(std::string_view word) -> bool {
   if (stream_.peek_keyword(word)) return true;
-  expected("`" + std::string(word) + "`");
+  expected(backticked(word));
   return false;
 }
 
 auto Lookahead::peek_punct(std::string_view op) -> bool {
   if (stream_.peek_punct(op)) return true;
-  expected("`" + std::string(op) + "`");
+  expected(backticked(op));
   return false;
 }
 

@@ -161,9 +161,14 @@ void print(const TypeParam& node, TokenStream& out) {
   print_field(node.default_ty, out);
 }
 
-// A where clause without predicates prints as nothing.
+// A where clause made by code starts without its `where`: it prints as
+// nothing while it has no predicates, and with a `where` at the call site
+// once it has some. A parsed one prints as written, `where` alone included.
 void print(const WhereClause& node, TokenStream& out) {
-  if (node.predicates.empty()) return;
+  if (!node.where_kw.present()) {
+    if (node.predicates.empty()) return;
+    out.push(Token::ident("where", Span::call_site()));
+  }
   print_fields(node, out);
 }
 
