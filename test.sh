@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Runs velkan's test suites in order and stops at the first failure.
 #
-#   ./test.sh               every default suite: cpp, cargo, clippy, nightly
+#   ./test.sh               every default suite: cpp, cargo, clippy, nightly,
+#                           oracle
 #   ./test.sh cargo         only the named suites, in the order given
 #   ./test.sh sanitize      the C++ unit tests under ASan + UBSan (CI runs it)
 #
 # Environment: JOBS (default: nproc), BUILD_TYPE (default: RelWithDebInfo),
-# NIGHTLY=required to fail (rather than skip) the nightly suite when no
-# nightly toolchain is installed.
+# NIGHTLY=required to fail (rather than skip) the nightly and oracle suites
+# when no nightly toolchain is installed.
 # A suite is a function suite_<name>; to add one, write the function and, if
 # it belongs to the default run, append its name to DEFAULT_SUITES.
 set -Eeuo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-DEFAULT_SUITES=(cpp cargo clippy nightly)
+DEFAULT_SUITES=(cpp cargo clippy nightly oracle)
 JOBS=${JOBS:-$(nproc)}
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 
@@ -114,6 +115,24 @@ suite_nightly() {
     step "run $name"
     "$dir/$name"
   done
+}
+
+# The parser against the compiler: rustc must read each snippet of
+# tests/oracle/snippets.txt as our parser does (scripts/rustc_oracle.py).
+# Skipped when no nightly toolchain is installed (the check uses rustc's
+# -Z options), unless NIGHTLY=required.
+suite_oracle() {
+  if ! rustc +nightly --version >/dev/null 2>&1; then
+    [[ ${NIGHTLY:-} != required ]] || die "no nightly toolchain: rustup toolchain install nightly"
+    printf 'skipped: no nightly toolchain (rustup toolchain install nightly)\n'
+    return
+  fi
+  command -v python3 >/dev/null || die "python3 not found (the oracle runner is a Python script)"
+  step "cmake build build --target paren-print"
+  cmake -S . -B build -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
+  cmake --build build -j"$JOBS" --target paren-print
+  step "scripts/rustc_oracle.py"
+  python3 scripts/rustc_oracle.py --paren-print build/paren-print --jobs "$JOBS"
 }
 
 main() {
