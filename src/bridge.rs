@@ -6,6 +6,7 @@
 //! recursion, so deeply nested input cannot overflow the stack.
 
 use std::ffi::c_void;
+use std::fmt::Write;
 use std::os::raw::{c_char, c_int};
 use std::panic::{self, AssertUnwindSafe};
 
@@ -145,35 +146,48 @@ pub(crate) fn internal_error(message: &str) -> TokenStream {
     .collect()
 }
 
-/// The flat input of one call, with what the rebuild needs of it: the span
-/// behind every handle and the compiler's tree behind every entry.
+/// The flat input of one call, with what the rebuild needs of it: the
+/// compiler's tree behind every entry, which also holds the spans.
+///
+/// Input span handles are not a table of their own: handle
+/// `SPAN_FIRST_INPUT + 3 * i + part` is a span of the tree that entry i
+/// starts, part 0 being the tree's span (a group's whole span), 1 a group's
+/// open delimiter and 2 its close delimiter. Flattening then reads no span
+/// at all; only tokens the engine builds anew look theirs up.
 pub(crate) struct Input {
     entries: Vec<abi::Token>,
     args_len: usize,
     /// The text of every identifier and literal, in entry order.
     text: String,
-    /// `spans[h - SPAN_FIRST_INPUT]` is the span of handle h.
-    spans: Vec<Span>,
     /// Per entry, the tree it starts (none for a Close entry).
     trees: Vec<Option<TokenTree>>,
 }
 
-/// A group being flattened: the rest of its enclosing stream, its Open
-/// entry, and its close delimiter's span handle.
+const SPAN_PARTS: u32 = 3;
+const PART_TREE: u32 = 0;
+const PART_OPEN: u32 = 1;
+const PART_CLOSE: u32 = 2;
+
+fn input_span(entry: usize, part: u32) -> u32 {
+    abi::SPAN_FIRST_INPUT + SPAN_PARTS * entry as u32 + part
+}
+
+/// A group being flattened: the rest of its enclosing stream and its Open
+/// entry.
 struct OpenGroup {
     parent: token_stream::IntoIter,
     open: usize,
-    close_span: u32,
 }
 
 impl Input {
     /// `args` then `item`, numbered as one sequence.
     pub(crate) fn flatten(args: TokenStream, item: TokenStream) -> Result<Input, String> {
-        let mut input = Input { entries: Vec::new(), args_len: 0, text: String::new(), spans: Vec::new(), trees: Vec::new() };
+        let mut input = Input { entries: Vec::new(), args_len: 0, text: String::new(), trees: Vec::new() };
         input.push_stream(args);
         input.args_len = input.entries.len();
         input.push_stream(item);
-        if input.spans.len() >= (abi::SPAN_MIXED_SITE_HYGIENE - abi::SPAN_FIRST_INPUT) as usize {
+        // Handles must stay below the mixed-site bit.
+        if input.entries.len() >= ((abi::SPAN_MIXED_SITE_HYGIENE - abi::SPAN_FIRST_INPUT) / SPAN_PARTS) as usize {
             return Err("input too large".to_string());
         }
         input.point_at_text();
@@ -190,48 +204,53 @@ impl Input {
                     Some(group) => {
                         let delimiter = self.entries[group.open].value;
                         self.entries[group.open].inner_len = (self.entries.len() - group.open - 1) as u32;
-                        self.push(abi::Token { kind: abi::KIND_CLOSE, value: delimiter, span: group.close_span, ..abi::Token::EMPTY }, None);
+                        let span = input_span(group.open, PART_CLOSE);
+                        self.push(abi::Token { kind: abi::KIND_CLOSE, value: delimiter, span, ..abi::Token::EMPTY }, None);
                         current = group.parent;
                         continue;
                     }
                     None => break,
                 },
             };
+            let index = self.entries.len();
+            let span = input_span(index, PART_TREE);
             match &tree {
                 TokenTree::Group(group) => {
-                    let open = self.entries.len();
                     let entry = abi::Token {
                         kind: abi::KIND_OPEN,
                         value: encode_delimiter(group.delimiter()),
-                        span: self.span(group.span()),
-                        open_span: self.span(group.span_open()),
+                        span,
+                        open_span: input_span(index, PART_OPEN),
                         ..abi::Token::EMPTY
                     };
-                    let close_span = self.span(group.span_close());
                     let inner = group.stream().into_iter();
                     self.push(entry, Some(tree));
-                    groups.push(OpenGroup { parent: std::mem::replace(&mut current, inner), open, close_span });
+                    groups.push(OpenGroup { parent: std::mem::replace(&mut current, inner), open: index });
                 }
                 TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
-                    let (text, flags) = match text.strip_prefix("r#") {
-                        Some(name) => (name, abi::FLAG_RAW),
-                        None => (text.as_str(), 0),
-                    };
-                    self.text.push_str(text);
-                    let entry = abi::Token { kind: abi::KIND_IDENT, text_len: text.len() as u32, flags, span: self.span(ident.span()), ..abi::Token::EMPTY };
+                    // Written straight into the text buffer: no String per token.
+                    let start = self.text.len();
+                    let _ = write!(self.text, "{ident}");
+                    let mut flags = 0;
+                    if self.text[start..].starts_with("r#") {
+                        self.text.replace_range(start..start + 2, "");
+                        flags = abi::FLAG_RAW;
+                    }
+                    let text_len = (self.text.len() - start) as u32;
+                    let entry = abi::Token { kind: abi::KIND_IDENT, text_len, flags, span, ..abi::Token::EMPTY };
                     self.push(entry, Some(tree));
                 }
                 TokenTree::Punct(punct) => {
                     let flags = if punct.spacing() == Spacing::Joint { abi::FLAG_JOINT } else { 0 };
                     // Punctuation characters are ASCII.
-                    let entry = abi::Token { kind: abi::KIND_PUNCT, value: punct.as_char() as u8, flags, span: self.span(punct.span()), ..abi::Token::EMPTY };
+                    let entry = abi::Token { kind: abi::KIND_PUNCT, value: punct.as_char() as u8, flags, span, ..abi::Token::EMPTY };
                     self.push(entry, Some(tree));
                 }
                 TokenTree::Literal(literal) => {
-                    let text = literal.to_string();
-                    self.text.push_str(&text);
-                    let entry = abi::Token { kind: abi::KIND_LITERAL, text_len: text.len() as u32, span: self.span(literal.span()), ..abi::Token::EMPTY };
+                    let start = self.text.len();
+                    let _ = write!(self.text, "{literal}");
+                    let text_len = (self.text.len() - start) as u32;
+                    let entry = abi::Token { kind: abi::KIND_LITERAL, text_len, span, ..abi::Token::EMPTY };
                     self.push(entry, Some(tree));
                 }
             }
@@ -241,11 +260,6 @@ impl Input {
     fn push(&mut self, entry: abi::Token, tree: Option<TokenTree>) {
         self.entries.push(entry);
         self.trees.push(tree);
-    }
-
-    fn span(&mut self, span: Span) -> u32 {
-        self.spans.push(span);
-        (self.spans.len() - 1) as u32 + abi::SPAN_FIRST_INPUT
     }
 
     /// Texts were appended in entry order, so one running offset points
@@ -294,7 +308,17 @@ impl Input {
         let location = match handle & !abi::SPAN_MIXED_SITE_HYGIENE {
             abi::SPAN_CALL_SITE => Span::call_site(),
             abi::SPAN_MIXED_SITE => Span::mixed_site(),
-            h => *self.spans.get((h - abi::SPAN_FIRST_INPUT) as usize).ok_or_else(|| format!("unknown span handle {h}"))?,
+            h => {
+                let unknown = || format!("unknown span handle {h}");
+                let offset = h - abi::SPAN_FIRST_INPUT;
+                let tree = self.trees.get((offset / SPAN_PARTS) as usize).and_then(Option::as_ref).ok_or_else(unknown)?;
+                match (tree, offset % SPAN_PARTS) {
+                    (tree, PART_TREE) => tree.span(),
+                    (TokenTree::Group(group), PART_OPEN) => group.span_open(),
+                    (TokenTree::Group(group), PART_CLOSE) => group.span_close(),
+                    _ => return Err(unknown()),
+                }
+            }
         };
         Ok(if handle & abi::SPAN_MIXED_SITE_HYGIENE != 0 { Span::mixed_site().located_at(location) } else { location })
     }

@@ -4,13 +4,13 @@
 
 use bridge_check::{engine_round_trip, nested, round_trip};
 
-type Reports = (usize, [(&'static str, &'static str, usize, usize); 4]);
+type Reports = (usize, [(&'static str, &'static str, usize, usize); 6]);
 
 fn assert_round_trips((_, modes): Reports) {
     for (mode, difference, reused, built) in modes {
         assert_eq!(difference, "", "mode {mode}");
         match mode {
-            "fresh" | "located" => assert_eq!(reused, 0, "mode {mode}"),
+            "fresh" | "located" | "open" | "close" => assert_eq!(reused, 0, "mode {mode}"),
             "mixed" => assert!(reused > 0 && built > 0, "mode {mode}: {reused} reused, {built} built"),
             // Every top-level tree comes back as one record.
             _ => assert_eq!(built, 0, "mode {mode}"),

@@ -15,6 +15,8 @@ enum EchoMode : uint32_t {
   kReuse = 1,      // every tree reused
   kMixed = 2,      // every other leaf built anew, the rest reused
   kMixedSite = 3,  // built anew, every span with mixed-site hygiene
+  kOpenSpan = 4,   // built anew, each group at its open delimiter's span
+  kCloseSpan = 5,  // built anew, each group at its close delimiter's span
 };
 
 auto echo(const void* context, syntax::TokenSlice args, syntax::TokenSlice item,
@@ -24,7 +26,9 @@ auto echo(const void* context, syntax::TokenSlice args, syntax::TokenSlice item,
   out.append(args);
   out.append(item);
   uint32_t leaves = 0;
-  for (syntax::Token& token : out.mutable_entries()) {
+  const auto entries = out.mutable_entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    syntax::Token& token = entries[i];
     const bool leaf =
         token.kind() != TokenKind::Open && token.kind() != TokenKind::Close;
     switch (mode) {
@@ -37,6 +41,16 @@ auto echo(const void* context, syntax::TokenSlice args, syntax::TokenSlice item,
         token.set_origin(kNoOrigin);
         token.set_span(token.span().with_mixed_site_hygiene());
         token.set_open_span(token.open_span().with_mixed_site_hygiene());
+        break;
+      case kOpenSpan:
+        token.set_origin(kNoOrigin);
+        if (token.kind() == TokenKind::Open) token.set_span(token.open_span());
+        break;
+      case kCloseSpan:
+        token.set_origin(kNoOrigin);
+        if (token.kind() == TokenKind::Open) {
+          token.set_span(entries[i + token.inner_size() + 1].span());
+        }
         break;
       default:
         token.set_origin(kNoOrigin);

@@ -21,10 +21,12 @@ extern "C" {
 /// line and column).
 ///
 /// The modes: `fresh` (every token built anew), `reuse` (every tree
-/// reused), `mixed` (every other leaf built anew) and `located` (every token
-/// built anew with mixed-site hygiene at its own location).
+/// reused), `mixed` (every other leaf built anew), `located` (every token
+/// built anew with mixed-site hygiene at its own location), `open` and
+/// `close` (every token built anew, each group at the span of its open or
+/// close delimiter).
 ///
-/// The item becomes `fn name() -> (usize, [Mode; 4])`: the number of
+/// The item becomes `fn name() -> (usize, [Mode; 6])`: the number of
 /// None-delimited groups in the input, and per mode (name, first difference
 /// or "", reuse records, entries built anew).
 #[proc_macro_attribute]
@@ -34,16 +36,23 @@ pub fn round_trip(args: TokenStream, item: TokenStream) -> TokenStream {
         None => return error("expected a fn"),
     };
     let both: TokenStream = args.clone().into_iter().chain(item.clone()).collect();
-    let modes = [("fresh", 0), ("reuse", 1), ("mixed", 2), ("located", 3)];
+    let modes = [
+        ("fresh", 0, GroupSpans::Whole),
+        ("reuse", 1, GroupSpans::WholeAndDelimiters),
+        ("mixed", 2, GroupSpans::Whole),
+        ("located", 3, GroupSpans::Whole),
+        ("open", 4, GroupSpans::Open),
+        ("close", 5, GroupSpans::Close),
+    ];
     let mut reports = Vec::new();
-    for (mode, echo_mode) in modes {
+    for (mode, echo_mode, group_spans) in modes {
         // SAFETY: the entry reads only `call` and its input, and fills `out`.
         let engine = |call: *const abi::Call, out: *mut abi::Output| unsafe { velkan_bridge_echo(echo_mode, call, out) };
-        let report = compare_through_bridge(args.clone(), item.clone(), both.clone(), &engine, mode == "reuse");
+        let report = compare_through_bridge(args.clone(), item.clone(), both.clone(), &engine, group_spans);
         reports.push(format!("({mode:?}, {report})"));
     }
     let source = format!(
-        "fn {name}() -> (usize, [(&'static str, &'static str, usize, usize); 4]) {{ ({}, [{}]) }}",
+        "fn {name}() -> (usize, [(&'static str, &'static str, usize, usize); 6]) {{ ({}, [{}]) }}",
         invisible_groups(both),
         reports.join(", ")
     );
@@ -62,7 +71,7 @@ pub fn engine_round_trip(args: TokenStream, item: TokenStream) -> TokenStream {
     };
     // SAFETY: as for `round_trip`.
     let engine = |call: *const abi::Call, out: *mut abi::Output| unsafe { abi::velkan_expand(call, out) };
-    let report = compare_through_bridge(args, item.clone(), item, &engine, false);
+    let report = compare_through_bridge(args, item.clone(), item, &engine, GroupSpans::Whole);
     format!("#[allow(non_snake_case)] fn {name}() -> (&'static str, usize, usize) {{ ({report}) }}")
         .parse()
         .unwrap()
@@ -74,11 +83,11 @@ fn compare_through_bridge(
     item: TokenStream,
     expected: TokenStream,
     engine: bridge::EngineEntry<'_>,
-    whole_groups_reused: bool,
+    group_spans: GroupSpans,
 ) -> String {
     match through_bridge(args, item, engine) {
         Ok((actual, reused, built)) => {
-            let difference = compare(expected, actual, whole_groups_reused).err().unwrap_or_default();
+            let difference = compare(expected, actual, group_spans).err().unwrap_or_default();
             format!("{}, {reused}, {built}", Literal::string(&difference))
         }
         Err(message) => format!("{}, 0, 0", Literal::string(&format!("bridge failed: {message}"))),
@@ -165,8 +174,22 @@ fn location(span: Span) -> (usize, usize, usize, usize) {
     (span.start().line(), span.start().column(), span.end().line(), span.end().column())
 }
 
+/// Which spans of a rebuilt group must match which of the original's.
+#[derive(Clone, Copy, PartialEq)]
+enum GroupSpans {
+    /// The whole span only: a group built anew takes one span for both
+    /// delimiters (stable proc_macro cannot set them apart).
+    Whole,
+    /// Whole, open and close: the compiler's own group was handed back.
+    WholeAndDelimiters,
+    /// The rebuilt group's span is the original's open delimiter.
+    Open,
+    /// The rebuilt group's span is the original's close delimiter.
+    Close,
+}
+
 /// The first difference between two streams, walking both with one stack.
-fn compare(expected: TokenStream, actual: TokenStream, whole_groups_reused: bool) -> Result<(), String> {
+fn compare(expected: TokenStream, actual: TokenStream, group_spans: GroupSpans) -> Result<(), String> {
     let mut pending = vec![(expected.into_iter(), actual.into_iter())];
     let mut position = 0usize;
     while let Some((expected, actual)) = pending.last_mut() {
@@ -179,7 +202,12 @@ fn compare(expected: TokenStream, actual: TokenStream, whole_groups_reused: bool
             (e, a) => return Err(format!("tree {position}: expected {e:?}, got {a:?}")),
         };
         let at = |what: &str| format!("tree {position} `{e}`: {what} differs (got `{a}`)");
-        if location(e.span()) != location(a.span()) {
+        let expected_span = match (&e, group_spans) {
+            (TokenTree::Group(group), GroupSpans::Open) => group.span_open(),
+            (TokenTree::Group(group), GroupSpans::Close) => group.span_close(),
+            _ => e.span(),
+        };
+        if location(expected_span) != location(a.span()) {
             return Err(at("span"));
         }
         match (&e, &a) {
@@ -187,7 +215,7 @@ fn compare(expected: TokenStream, actual: TokenStream, whole_groups_reused: bool
                 if e.delimiter() != a.delimiter() {
                     return Err(at("delimiter"));
                 }
-                if whole_groups_reused
+                if group_spans == GroupSpans::WholeAndDelimiters
                     && (location(e.span_open()) != location(a.span_open())
                         || location(e.span_close()) != location(a.span_close()))
                 {
