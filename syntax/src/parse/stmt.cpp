@@ -196,6 +196,16 @@ auto parse_stmt(ParseStream& in) -> Stmt* {
       in, parse_expr_with_attrs(in, std::move(attrs), Prec::Lowest, kStmtExpr));
 }
 
+// The brace group next in `in`: inner attributes, then statements.
+auto parse_braces(ParseStream& in, Block* block) -> Block* {
+  ParseStream inner = in.take_group(block->brace_open, block->brace_close);
+  if (!parse_inner_attrs(inner, block->inner_attrs) ||
+      !parse_stmts(inner, block->stmts)) {
+    return nullptr;
+  }
+  return block;
+}
+
 }  // namespace
 
 // `{ #![inner] stmts }`, or the same inside the invisible group of a
@@ -204,20 +214,13 @@ auto parse_block(ParseStream& in) -> Block* {
   DepthGuard guard(in);
   if (!guard) return nullptr;
   auto* block = in.make<Block>();
-  ParseStream outer = in;
-  if (peek_block(in) && in.peek_group(Delimiter::None)) {
-    outer = in.take_group(block->group_open, block->group_close);
-  } else if (!in.peek_group(Delimiter::Brace)) {
+  if (in.peek_group(Delimiter::Brace)) return parse_braces(in, block);
+  if (!peek_block(in)) {
     in.fail_here("expected `{`");
     return nullptr;
   }
-  ParseStream& from = block->group_open.present() ? outer : in;
-  ParseStream inner = from.take_group(block->brace_open, block->brace_close);
-  if (!parse_inner_attrs(inner, block->inner_attrs) ||
-      !parse_stmts(inner, block->stmts)) {
-    return nullptr;
-  }
-  return block;
+  ParseStream group = in.take_group(block->group_open, block->group_close);
+  return parse_braces(group, block);
 }
 
 auto parse_stmts(ParseStream& in, StmtList& out) -> bool {
