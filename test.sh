@@ -2,7 +2,7 @@
 # Runs velkan's test suites in order and stops at the first failure.
 #
 #   ./test.sh               every default suite: cpp, cargo, clippy, nightly,
-#                           oracle
+#                           oracle, corpus, fuzz
 #   ./test.sh cargo         only the named suites, in the order given
 #   ./test.sh sanitize      the C++ unit tests under ASan + UBSan (CI runs it)
 #
@@ -14,7 +14,7 @@
 set -Eeuo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-DEFAULT_SUITES=(cpp cargo clippy nightly oracle)
+DEFAULT_SUITES=(cpp cargo clippy nightly oracle corpus fuzz)
 JOBS=${JOBS:-$(nproc)}
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 
@@ -133,6 +133,22 @@ suite_oracle() {
   cmake --build build -j"$JOBS" --target paren-print
   step "scripts/rustc_oracle.py"
   python3 scripts/rustc_oracle.py --paren-print build/paren-print --jobs "$JOBS"
+}
+
+# The parser over the real-world corpus (installed from Debian's packages if
+# missing): every file rustc accepts must print back token for token, spans
+# included; fewer than CORPUS_MIN_PASS percent passing fails the suite.
+suite_corpus() {
+  step "scripts/corpus.sh (every file, -j$JOBS)"
+  BUILD_DIR=build-corpus JOBS=$JOBS scripts/corpus.sh --jobs "$JOBS" \
+    --min-pass "${CORPUS_MIN_PASS:-99.9}"
+}
+
+# A short run of each fuzz target (FUZZ_SECONDS each, default 60): no crash,
+# hang, leak or failed round-trip check.
+suite_fuzz() {
+  step "scripts/fuzz.sh ${FUZZ_SECONDS:-60}"
+  scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 }
 
 main() {
