@@ -257,6 +257,44 @@ fn associated_items_beside_async_methods() {
     assert_eq!(block_on(future), (Some(42), (2, "digits")));
 }
 
+/// A default body of an associated function: only the body names `Self`,
+/// and it holds values of `Self` across an await, so the future needs
+/// `Self: Send` although the signature never mentions `Self`.
+#[velkan]
+trait Factory {
+    fn build(id: u32) -> Box<Self>;
+    fn id(&self) -> u32;
+
+    async fn build_all(count: u32) -> u32 {
+        let mut built = Vec::new();
+        for id in 0..count {
+            built.push(Self::build(id));
+            yield_now().await;
+        }
+        built.iter().map(|part| part.id()).sum()
+    }
+}
+
+struct Part(u32);
+
+#[velkan]
+impl Factory for Part {
+    fn build(id: u32) -> Box<Self> {
+        Box::new(Part(id))
+    }
+
+    fn id(&self) -> u32 {
+        self.0
+    }
+}
+
+#[test]
+fn default_body_of_associated_function_uses_self() {
+    let future = Part::build_all(4);
+    assert_send(&future);
+    assert_eq!(block_on(future), 6);
+}
+
 /// # Safety
 /// `checksum` must return the sum of the bytes.
 #[velkan]
