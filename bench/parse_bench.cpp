@@ -28,11 +28,11 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -47,28 +47,31 @@
 #include "syntax/source_map.h"
 
 // ------------------------------------------------------ heap accounting
-// Every allocation of the process goes through these, so the peak of live
-// heap bytes during one run is exact (malloc_usable_size gives the size back
-// at release).
+// While g_counting is set, every operator new and delete of the process
+// updates the live heap bytes and their peak, so the peak during one run is
+// exact (malloc_usable_size gives the size back at release). Memory
+// allocated before counting started and released during it would make the
+// live count wrap, so a measured run releases only what it allocated.
+// Timed runs leave counting off and pay one untaken branch per allocation.
 
 namespace {
-std::atomic<size_t> g_heap_live{0};
-std::atomic<size_t> g_heap_peak{0};
+bool g_counting = false;
+size_t g_heap_live = 0;
+size_t g_heap_peak = 0;
 
 auto counted_alloc(size_t size) -> void* {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
-  size_t live = g_heap_live.fetch_add(malloc_usable_size(p)) +
-                malloc_usable_size(p);
-  size_t peak = g_heap_peak.load(std::memory_order_relaxed);
-  while (live > peak && !g_heap_peak.compare_exchange_weak(peak, live)) {
+  if (g_counting) {
+    g_heap_live += malloc_usable_size(p);
+    if (g_heap_live > g_heap_peak) g_heap_peak = g_heap_live;
   }
   return p;
 }
 
 void counted_free(void* p) {
   if (p == nullptr) return;
-  g_heap_live.fetch_sub(malloc_usable_size(p));
+  if (g_counting) g_heap_live -= malloc_usable_size(p);
   std::free(p);
 }
 }  // namespace
@@ -299,9 +302,22 @@ auto synthetic_text(size_t size) -> std::string {
   return text;
 }
 
+// The synthetic text of each size, built once for all repetitions; empty
+// when it does not parse.
+auto synthetic_text_cached(size_t size) -> const std::string& {
+  static std::map<size_t, std::string> texts;
+  auto [it, inserted] = texts.try_emplace(size);
+  if (inserted) {
+    it->second = synthetic_text(size);
+    if (!parses(it->second, Edition::E2021)) it->second.clear();
+  }
+  return it->second;
+}
+
 void synthetic_size(benchmark::State& state) {
-  std::string text = synthetic_text(static_cast<size_t>(state.range(0)));
-  if (!parses(text, Edition::E2021)) {
+  const std::string& text =
+      synthetic_text_cached(static_cast<size_t>(state.range(0)));
+  if (text.empty()) {
     state.SkipWithError("the synthetic text does not parse");
     return;
   }
@@ -309,10 +325,12 @@ void synthetic_size(benchmark::State& state) {
   for (auto _ : state) stats = lex_parse_print(text, Edition::E2021);
   set_rates(state, text.size(), stats.tokens);
 
-  size_t before = g_heap_live.load();
-  g_heap_peak.store(before);
+  g_heap_live = 0;
+  g_heap_peak = 0;
+  g_counting = true;
   stats = lex_parse_print(text, Edition::E2021);
-  size_t heap_peak = g_heap_peak.load() - before;
+  g_counting = false;
+  size_t heap_peak = g_heap_peak;
   auto per_token = [&](size_t bytes) {
     return static_cast<double>(bytes) / static_cast<double>(stats.tokens);
   };

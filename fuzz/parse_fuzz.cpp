@@ -33,6 +33,23 @@ using syntax::TokenSlice;
   std::abort();
 }
 
+// One entry of a flat stream, for messages: its text, or its delimiter.
+auto entry_text(TokenSlice entries, size_t i) -> std::string {
+  if (i >= entries.size()) return "<end>";
+  const syntax::Token& t = entries[i];
+  static constexpr const char* kOpen[] = {"(", "{", "[", "<none>"};
+  static constexpr const char* kClose[] = {")", "}", "]", "</none>"};
+  switch (t.kind()) {
+    case syntax::TokenKind::Punct: return std::string(1, t.ch());
+    case syntax::TokenKind::Open:
+      return kOpen[static_cast<int>(t.delimiter())];
+    case syntax::TokenKind::Close:
+      return kClose[static_cast<int>(t.delimiter())];
+    case syntax::TokenKind::Absent: return "<absent>";
+    default: return std::string(t.text());
+  }
+}
+
 auto parse_file(TokenSlice tokens, syntax::Arena& arena) -> syntax::File* {
   syntax::ParseState state(arena);
   return syntax::parse_whole(tokens, state, [](syntax::ParseStream& in) {
@@ -104,9 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   syntax::TokenStream printed;
   syntax::print(*first, printed);
-  if (syntax::first_difference(tokens, printed.entries())) {
+  if (auto diff = syntax::first_difference(tokens, printed.entries())) {
     fail("round trip: printed tokens differ from the lexed ones",
-         syntax::to_string(tokens) + "\n" + syntax::to_string(printed));
+         "at entry " + std::to_string(*diff) + ": lexed `" +
+             entry_text(tokens, *diff) + "`, printed `" +
+             entry_text(printed.entries(), *diff) + "`");
   }
 
   syntax::File* second = parse_file(printed.entries(), arena);

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
-# for SECONDS (default 60), starting from the seeds in fuzz/corpus/. Fails
-# when a target finds a crash, a leak, a timeout or a failed check; the
-# input that failed is kept under ARTIFACTS (default BUILD/fuzz-artifacts).
+# for SECONDS (default 60), starting from the seeds in fuzz/corpus/ and the
+# inputs that once failed in fuzz/crashes/. Fails when a target finds a
+# crash, a leak, a timeout or a failed check; the input that failed is kept
+# under ARTIFACTS (default BUILD/fuzz-artifacts).
 #
 # usage: scripts/fuzz.sh [SECONDS]
 # env:   VELKAN_FUZZ_BUILD      build directory (default build-fuzz)
@@ -29,7 +30,8 @@ for target in $targets; do
   # New inputs go to a scratch corpus, never into the seeds of the checkout.
   mkdir -p "$work/$target"
   echo "== $target: ${seconds}s"
-  if ! "$build/$target" "$work/$target" "$repo/fuzz/corpus" \
+  # fuzz/crashes holds inputs that once failed: they run first, every time.
+  if ! "$build/$target" "$work/$target" "$repo/fuzz/corpus" "$repo/fuzz/crashes" \
       -dict="$repo/fuzz/rust.dict" -max_total_time="$seconds" \
       -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$artifacts/$target-" 2>"$work/$target.log"; then
