@@ -222,6 +222,33 @@ void normalise_args(syntax::Arena& arena, syntax::Signature& sig) {
 
 // ------------------------------------------------------------------ body
 
+// The argument's `#[cfg(...)]` attributes, which its binding shares.
+void forward_cfg_attrs(const syntax::FnArgTyped& arg, TokenStream& decls) {
+  for (const syntax::Attribute* attr : arg.attrs) {
+    if (is_cfg(*attr)) syntax::print(*attr, decls);
+  }
+}
+
+// `let x = x;` for an identifier argument, with its `mut` and its `#[cfg]`
+// attributes. `ref x: T` binds `x: &T`, and the body was written for that
+// type: the binding becomes `let x = &x;` (`let mut x = x; let x = &mut x;`
+// for `ref mut`), a borrow of the argument moved into the async block. A
+// subpattern does not come along: it could make the `let` refutable.
+void rebind_ident(const syntax::FnArgTyped& arg, const syntax::PatIdent& pat,
+                  TokenStream& decls) {
+  TokenBuilder b(decls);
+  const Token& name = pat.ident.token;
+  forward_cfg_attrs(arg, decls);
+  b.push_ident("let");
+  if (pat.mut_kw.present()) b.push(pat.mut_kw);
+  b.push(name).push_punct("=").push(name).push_punct(";");
+  if (!pat.ref_kw.present()) return;
+  forward_cfg_attrs(arg, decls);
+  b.push_ident("let").push(name).push_punct("=").push_punct("&");
+  if (pat.mut_kw.present()) b.push(pat.mut_kw);
+  b.push(name).push_punct(";");
+}
+
 // The statements that move each argument into the async block, in order.
 auto rebind_args(syntax::Arena& arena, const syntax::Signature& sig,
                  TokenStream& decls) -> bool {
@@ -239,15 +266,11 @@ auto rebind_args(syntax::Arena& arena, const syntax::Signature& sig,
     }
     const auto* typed = syntax::dyn_cast<syntax::FnArgTyped>(arg);
     if (typed == nullptr || syntax::isa<syntax::TypeReference>(typed->ty)) continue;
-    for (const syntax::Attribute* attr : typed->attrs) {
-      if (is_cfg(*attr)) syntax::print(*attr, decls);
-    }
     if (const auto* ident = syntax::dyn_cast<syntax::PatIdent>(typed->pat)) {
-      b.push_ident("let");
-      if (ident->mut_kw.present()) b.push(ident->mut_kw);
-      b.push(ident->ident.token).push_punct("=").push(ident->ident.token).push_punct(";");
+      rebind_ident(*typed, *ident, decls);
       continue;
     }
+    forward_cfg_attrs(*typed, decls);
     Token name = positional_arg(index, *typed->pat, arena).token;
     if (syntax::isa<syntax::PatWild>(typed->pat)) {
       b.push_ident("let").push(name).push_punct("=").push(name).push_punct(";");

@@ -111,9 +111,16 @@ auto ReplaceSelf::visit_token_stream(syntax::TokenList& tokens) -> bool {
   // Group entries keep their delimiters and spans in the flat stream, so
   // renaming in place is the same as rebuilding each group around its
   // renamed inner stream.
+  // A `self` followed by `::` starts a module path (`self::helper()`), never
+  // a use of the receiver, and is left alone.
   bool modified = false;
-  for (Token& token : tokens) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    Token& token = tokens[i];
     if (token.kind() != TokenKind::Ident) continue;
+    bool starts_path = i + 2 < tokens.size() && tokens[i + 1].is_punct(':') &&
+                       tokens[i + 1].spacing() == syntax::Spacing::Joint &&
+                       tokens[i + 2].is_punct(':');
+    if (starts_path) continue;
     syntax::Ident ident{token};
     if (prepend_underscore_to_self(ident)) {
       token = ident.token;

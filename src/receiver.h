@@ -32,11 +32,13 @@ auto prepend_underscore_to_self(syntax::Ident& ident) -> bool;
 // Renames every use of `self` in a body to `__self`: in the parsed tree, and
 // in the tokens of macros that do not contain `fn`. Nested items other than
 // `macro_rules!` definitions and `select!`-style macros keep their own
-// `self`; paths of two or more segments (`self::module::item`) are kept.
+// `self`; paths of two or more segments (`self::module::item`) are kept, in
+// the tree and in macro tokens alike.
 class ReplaceSelf : public syntax::VisitorMut {
  public:
-  // Renames every identifier `self` in `tokens`, at any depth. Returns
-  // whether one was renamed; the tokens are untouched otherwise.
+  // Renames every identifier `self` in `tokens`, at any depth, except one
+  // that starts a path (`self::x`). Returns whether one was renamed; the
+  // tokens are untouched otherwise.
   auto visit_token_stream(syntax::TokenList& tokens) -> bool;
 
   void visit_ident(syntax::Ident& ident) override;

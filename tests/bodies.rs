@@ -192,7 +192,9 @@ mod paths {
 
         async fn make(&self) -> u32 {
             let Self(inner) = self;
-            self::helper() + super::TOP + Self::START + inner
+            // A module path inside a macro is not the receiver.
+            let from_macro: u32 = format!("{}", self::helper()).parse().unwrap();
+            self::helper() + super::TOP + Self::START + inner + from_macro
         }
 
         async fn fresh(start: u32) -> Self {
@@ -202,7 +204,7 @@ mod paths {
 
     #[test]
     fn module_paths_and_self_type() {
-        assert_eq!(block_on(Made(1000).make()), 1108);
+        assert_eq!(block_on(Made(1000).make()), 1115);
         assert_eq!(block_on(Made::fresh(1)).0, 2);
     }
 }

@@ -404,7 +404,10 @@ impl Patterns for Shapes {
     }
 
     async fn by_ref(&self, ref text: String, ref mut other: String) -> usize {
-        other.push_str(&text);
+        // `ref` bindings keep their reference types in the rewritten body.
+        let text: &String = text;
+        let other: &mut String = other;
+        other.push_str(text);
         other.len()
     }
 

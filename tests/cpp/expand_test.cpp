@@ -214,12 +214,16 @@ TEST(ExpandTest, ArgumentRebinding) {
   EXPECT_TRUE(pair.contains("let __self = self; let (a, b) = { let __arg1 = __arg1; __arg1 }; "
                             "let __arg2 = __arg2; #[cfg(unix)] let c = c; let d = d; let __ret"))
       << pair.text();
+  Expansion shared("", "impl T for S { async fn f(#[cfg(x)] ref t: String) {} }");
+  EXPECT_TRUE(shared.contains("(#[cfg(x)] t: String)")) << shared.text();
+  EXPECT_TRUE(shared.contains("#[cfg(x)] let t = t; #[cfg(x)] let t = &t;")) << shared.text();
   Expansion patterns("", "impl T for S { async fn f((mut a, mut b): (u8, u8), ref mut s: String, "
                          "&(x, y): &(u8, u8), mut r: (&str)) {} }");
   EXPECT_TRUE(patterns.contains("(mut __arg0: (u8, u8), s: String, &(x, y): &'life0 (u8, u8), r: (&'life1 str))"))
       << patterns.text();
-  EXPECT_TRUE(patterns.contains("let (mut a, mut b) = { let __arg0 = __arg0; __arg0 }; let mut s = s; "
-                                "let mut r = r;"))
+  // `ref` bindings keep their reference types: `s` is `&mut String`.
+  EXPECT_TRUE(patterns.contains("let (mut a, mut b) = { let __arg0 = __arg0; __arg0 }; "
+                                "let mut s = s; let s = &mut s; let mut r = r;"))
       << patterns.text();
 }
 
@@ -279,10 +283,11 @@ TEST(ExpandTest, CollectsLifetimesInOrder) {
 TEST(ExpandTest, ReplacesSelfInBodies) {
   Expansion e("", "impl T for S { async fn f(&self) { let c = || self.x + 1; log!(self.name); "
                   "macro_rules! get { () => { self.y } } m!(fn g(&self) {}); self::util::h(); "
-                  "fn local(v: &Self) -> u32 { v.x } Self::g(self); vec![self.a]; m!(\"self\"); } }");
+                  "fn local(v: &Self) -> u32 { v.x } Self::g(self); vec![self.a]; m!(\"self\"); "
+                  "format!(\"{}\", self::helper(), self.b); } }");
   EXPECT_TRUE(e.contains("{ let c = || __self.x + 1; log!(__self.name); macro_rules! get { () => { __self.y } } "
                          "m!(fn g(&self) {}); self::util::h(); fn local(v: &Self) -> u32 { v.x } "
-                         "Self::g(__self); vec![__self.a]; m!(\"self\"); }"))
+                         "Self::g(__self); vec![__self.a]; m!(\"self\"); format!(\"{}\", self::helper(), __self.b); }"))
       << e.text();
 }
 

@@ -1,11 +1,12 @@
 // `self` becomes `__self` in the body: in closures, in macros without `fn`,
 // in `macro_rules!` definitions; not in nested items, not in macros that
-// contain `fn`, not in paths of two or more segments, not in literals.
+// contain `fn`, not in paths of two or more segments (in macros neither),
+// not in literals.
 #[velkan]
 impl Tr for S {
     async fn f(&mut self, v: Vec<u8>) -> usize {
         let c = move || self.len() + 1;
-        log!(self.name, "self");
+        log!(self.name, "self", self::helper());
         macro_rules! get {
             () => { self.y };
         }
@@ -34,7 +35,7 @@ impl Tr for S {
             let v = v;
             let __ret: usize = {
                 let c = move || __self.len() + 1;
-                log!(__self.name, "self");
+                log!(__self.name, "self", self::helper());
                 macro_rules! get {
                     () => {
                         __self.y
