@@ -5,7 +5,8 @@
 // the proc-macro layer hands them over: tokens with their origin set. The
 // source is lexed once, outside the timing. Counters: `methods` per second
 // and its inverse `time_per_method`, which must not grow with the number of
-// methods; `out_tokens` is the size of one expansion.
+// methods; `out_tokens` is the size of one expansion and `arena_B/method`
+// the arena bytes one expansion takes, per method.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -82,10 +83,12 @@ void expand(benchmark::State& state, std::string source) {
     entries[i].set_origin(static_cast<uint32_t>(i));
   }
   size_t out_tokens = 0;
+  size_t arena_bytes = 0;
   for (auto _ : state) {
     syntax::Arena arena;
     syntax::TokenStream out = velkan::velkan({}, input.entries(), arena);
     out_tokens = out.size();
+    arena_bytes = arena.bytes_used();
     benchmark::DoNotOptimize(out.entries().data());
   }
   // An expansion no larger than its input means the engine gave errors.
@@ -101,6 +104,8 @@ void expand(benchmark::State& state, std::string source) {
       benchmark::Counter::kIsIterationInvariantRate |
           benchmark::Counter::kInvert);
   state.counters["out_tokens"] = static_cast<double>(out_tokens);
+  state.counters["arena_B/method"] =
+      static_cast<double>(arena_bytes) / static_cast<double>(methods);
 }
 
 void expand_trait(benchmark::State& state) {
