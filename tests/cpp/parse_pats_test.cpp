@@ -157,6 +157,8 @@ TEST(ParsePats, Shapes) {
       // `&&` is two references; `&mut` takes the `mut`.
       {"&&a", "PatReference(PatReference(PatIdent))"},
       {"&mut a", "PatReference(PatIdent)"},
+      {"&pin mut a", "PatVerbatim"},
+      {"(&pin const a, &pin)", "PatTuple(PatVerbatim PatReference(PatIdent))"},
       {"box &a", "PatBox(PatReference(PatIdent))"},
       // A leading `|` makes an or-pattern even of one case, so it is kept.
       {"| A", "PatOr(PatIdent)"},
@@ -164,6 +166,8 @@ TEST(ParsePats, Shapes) {
       {"A | B | C", "PatOr(PatIdent PatIdent PatIdent)"},
       {"Err(!)", "PatTupleStruct(PatVerbatim)"},
       {"mut ref mut x", "PatVerbatim"},
+      {"ref pin mut x", "PatVerbatim"},
+      {"(mut ref pin const w @ _, ref pin)", "PatTuple(PatVerbatim PatIdent)"},
       {"(x if y, z)", "PatTuple(PatVerbatim PatIdent)"},
       {"S { a: A | B, .. }", "PatStruct(FieldPat(PatOr(PatIdent PatIdent)) PatRest)"},
   };

@@ -250,12 +250,30 @@ auto parse_ident_pat(ParseStream& in, bool allow_subpattern) -> PatIdent* {
   return pat;
 }
 
-// `mut ref x`, `mut ref mut x` (unstable), kept as raw tokens: a binding
-// whose two `mut`s a PatIdent has no room for.
-auto parse_mut_ref(ParseStream& in) -> Pat* {
+// `mut ref x`, `mut ref mut x`, `ref pin mut x`, `mut ref pin const x`
+// (unstable binding modes): bindings a PatIdent has no room for.
+auto peek_raw_binding(const ParseStream& in) -> bool {
+  size_t ref = in.peek_keyword("mut") ? 1 : 0;
+  if (!in.peek_keyword("ref", ref)) return false;
+  bool pinned = in.peek_keyword("pin", ref + 1) &&
+                (in.peek_keyword("mut", ref + 2) || in.peek_keyword("const", ref + 2));
+  return ref == 1 || pinned;
+}
+
+// A binding of peek_raw_binding, kept as raw tokens.
+auto parse_raw_binding(ParseStream& in) -> Pat* {
   const Token* start = in.position();
-  (void)in.take();
-  if (parse_ident_pat(in, /*allow_subpattern=*/true) == nullptr) return nullptr;
+  (void)in.eat_keyword("mut");
+  (void)in.take();  // `ref`
+  if (in.peek_keyword("pin")) {
+    (void)in.take();
+    (void)in.take();  // `mut` or `const`
+  } else {
+    (void)in.eat_keyword("mut");
+  }
+  Ident name;
+  if (!in.expect_ident(name)) return nullptr;
+  if (in.eat_punct1('@') && parse_pat_no_top_alt(in) == nullptr) return nullptr;
   auto* verbatim = in.make<PatVerbatim>();
   TokenSlice tokens = in.between(start);
   verbatim->tokens.assign(tokens.begin(), tokens.end());
@@ -391,6 +409,18 @@ auto parse_operand_without_range(ParseStream& in) -> Pat* {
 }
 
 auto parse_reference(ParseStream& in) -> Pat* {
+  // `&pin mut x`, `&pin const x` (pinned references, unstable): kept as raw
+  // tokens.
+  if (in.peek_keyword("pin", 1) &&
+      (in.peek_keyword("mut", 2) || in.peek_keyword("const", 2))) {
+    const Token* start = in.position();
+    for (int i = 0; i < 3; ++i) (void)in.take();
+    if (parse_operand_without_range(in) == nullptr) return nullptr;
+    auto* verbatim = in.make<PatVerbatim>();
+    TokenSlice tokens = in.between(start);
+    verbatim->tokens.assign(tokens.begin(), tokens.end());
+    return verbatim;
+  }
   auto* pat = in.make<PatReference>();
   pat->and_token = in.take();
   pat->mut_kw = in.eat_keyword("mut");
@@ -443,8 +473,8 @@ auto parse_single(ParseStream& in) -> Pat* {
     return parse_box(in);
   } else if (peek_const_block(in)) {
     return parse_const_or_range(in);
-  } else if (in.peek_keyword("mut") && in.peek_keyword("ref", 1)) {
-    return parse_mut_ref(in);
+  } else if (peek_raw_binding(in)) {
+    return parse_raw_binding(in);
   } else if (peek_binding(in)) {
     return parse_ident_pat(in, /*allow_subpattern=*/true);
   } else if (peek_literal_start(in)) {
