@@ -19,9 +19,9 @@ METHODS = [
     ("async fn sum<'a>(&self, items: &'a [u32], scale: u32) -> u32",
      "let mut total = 0; for item in items.iter() { total += item * scale + self.0; } total"),
     ("fn name(&self) -> &'static str", "match self.0 % 3 { 0 => \"zero\", 1 => \"one\", _ => \"two\" }"),
-    ("async fn pair(&self, (a, b): (u8, u16), c: impl Into<u64>) -> u64",
+    ("async fn pair(&self, (a, b): (u8, u16), c: impl Into<u64> + Send) -> u64",
      "let c: u64 = c.into(); a as u64 + b as u64 * c + self.0 as u64",
-     "async fn pair(&self, ab: (u8, u16), c: impl Into<u64>) -> u64"),
+     "async fn pair(&self, ab: (u8, u16), c: impl Into<u64> + Send) -> u64"),
     ("async fn nothing(&self)", "let _ = self.name(); let _unused = [1u8, 2, 3].len();"),
     ("fn check(&self, limit: u32) -> bool", "self.0 < limit && limit != 0 || self.0 == 7"),
 ]
