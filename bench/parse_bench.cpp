@@ -111,14 +111,6 @@ auto env_or(const char* name, std::string fallback) -> std::string {
   return value != nullptr && *value != '\0' ? std::string(value) : fallback;
 }
 
-auto parse_edition(std::string_view text) -> std::optional<Edition> {
-  if (text == "2015") return Edition::E2015;
-  if (text == "2018") return Edition::E2018;
-  if (text == "2021") return Edition::E2021;
-  if (text == "2024") return Edition::E2024;
-  return std::nullopt;
-}
-
 auto read_file(const std::string& path, std::string& out) -> bool {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -168,9 +160,9 @@ auto load_corpus(const std::string& files, const std::string& verdicts,
     file.path = std::string(fields[0]);
     if (files.empty()) {
       if (fields.size() < 3 || fields[2] != "ok") continue;
-      file.edition = parse_edition(fields[1]).value_or(Edition::E2021);
+      file.edition = syntax::edition_from_year(fields[1]).value_or(Edition::E2021);
     } else if (fields.size() > 1) {
-      file.edition = parse_edition(fields[1]).value_or(Edition::E2021);
+      file.edition = syntax::edition_from_year(fields[1]).value_or(Edition::E2021);
     }
     if (file.path.empty()) continue;
     ++listed;

@@ -84,14 +84,6 @@ struct Result {
   double seconds = 0;
 };
 
-auto parse_edition(std::string_view text) -> std::optional<Edition> {
-  if (text == "2015") return Edition::E2015;
-  if (text == "2018") return Edition::E2018;
-  if (text == "2021") return Edition::E2021;
-  if (text == "2024") return Edition::E2024;
-  return std::nullopt;
-}
-
 auto split_tabs(std::string_view line) -> std::vector<std::string_view> {
   std::vector<std::string_view> fields;
   size_t start = 0;
@@ -140,7 +132,7 @@ auto select_jobs(const Options& options, std::vector<Job>& jobs) -> bool {
   while (std::getline(verdicts, line)) {
     auto fields = split_tabs(line);
     if (fields.size() < 3) continue;
-    auto edition = parse_edition(fields[1]);
+    auto edition = syntax::edition_from_year(fields[1]);
     if (!edition) continue;
     std::string path(fields[0]);
     editions.emplace(path, *edition);
@@ -158,7 +150,7 @@ auto select_jobs(const Options& options, std::vector<Job>& jobs) -> bool {
       if (fields[0].empty()) continue;
       std::string path(fields[0]);
       std::optional<Edition> edition;
-      if (fields.size() > 1) edition = parse_edition(fields[1]);
+      if (fields.size() > 1) edition = syntax::edition_from_year(fields[1]);
       if (!edition) {
         auto known = editions.find(path);
         edition = known != editions.end() ? known->second : Edition::E2021;

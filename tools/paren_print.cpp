@@ -198,14 +198,6 @@ class Parenthesizer : public VisitorMut {
   int in_impl_trait_ = 0;
 };
 
-auto parse_edition(std::string_view text) -> std::optional<Edition> {
-  if (text == "2015") return Edition::E2015;
-  if (text == "2018") return Edition::E2018;
-  if (text == "2021") return Edition::E2021;
-  if (text == "2024") return Edition::E2024;
-  return std::nullopt;
-}
-
 auto fail(const SourceMap& sources, const std::string& path,
           const Error& error) -> int {
   std::string where =
@@ -223,7 +215,7 @@ auto main(int argc, char** argv) -> int {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--edition" && i + 1 < argc) {
-      auto parsed = parse_edition(argv[++i]);
+      auto parsed = edition_from_year(argv[++i]);
       if (!parsed) {
         std::cerr << "paren-print: unknown edition " << argv[i] << "\n";
         return 2;
