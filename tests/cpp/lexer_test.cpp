@@ -199,6 +199,8 @@ TEST(Lexer, ErrorsAtTheirPosition) {
                    "in raw string delimitation: x"},
       {"x = b'a", "error 1:6 unterminated byte constant"},
       {"x = 'ab'", "error 1:5 character literal may only contain one codepoint"},
+      {"x = '\\nx'", "error 1:5 character literal may only contain one codepoint"},
+      {"x = '\\r\r\r\n'", "error 1:5 character literal may only contain one codepoint"},
       {"x = ''", "error 1:6 empty character literal"},
       {"x = '\n'", "error 1:6 character constant must be escaped: `\\n`"},
       {"x = b'é'", "error 1:7 non-ASCII character in byte literal"},

@@ -576,6 +576,24 @@ auto Lexer::quoted_string(size_t start, std::string_view unterminated)
   return std::nullopt;
 }
 
+namespace {
+
+// The length of the escape that starts `text` (at its `\\`), as far as it is
+// well formed: `\\n` is 2, `\\x41` is 4, `\\u{1F600}` runs to its `}`.
+auto escape_length(std::string_view text) -> size_t {
+  if (text.size() < 2) return text.size();
+  switch (text[1]) {
+    case 'x': return std::min<size_t>(4, text.size());
+    case 'u': {
+      size_t close = text.find('}');
+      return close == std::string_view::npos ? text.size() : close + 1;
+    }
+    default: return 2;
+  }
+}
+
+}  // namespace
+
 auto Lexer::check_escapes(size_t begin, size_t end, bool bytes, bool any_hex,
                           bool string) -> std::optional<Error> {
   for (size_t i = begin; i < end; ++i) {
@@ -739,6 +757,11 @@ auto Lexer::single_quoted(size_t start, bool is_byte) -> std::optional<Error> {
   if (auto error = check_escapes(content_start, pos_ - 1, is_byte, is_byte,
                                  /*string=*/false)) {
     return error;
+  }
+  if (content[0] == '\\' && escape_length(content) != content.size()) {
+    // One escape, then more: `'\nx'`.
+    return error_at(start, pos_,
+                    "character literal may only contain one codepoint");
   }
   eat_suffix();
   push_literal(start);
