@@ -140,7 +140,15 @@ class Token {
   // contextual keywords are matched this way.
   [[nodiscard]] constexpr auto is_keyword(std::string_view word) const
       -> bool {
-    return kind_ == TokenKind::Ident && (flags_ & kRaw) == 0 && text() == word;
+    if (kind_ != TokenKind::Ident || (flags_ & kRaw) != 0 || size_ != word.size()) {
+      return false;
+    }
+    // Keywords are short: a loop beats a call to memcmp here, and the parser
+    // asks this for nearly every token.
+    for (size_t i = 0; i < word.size(); ++i) {
+      if (text_[i] != word[i]) return false;
+    }
+    return true;
   }
   [[nodiscard]] constexpr auto is_open(Delimiter delimiter) const -> bool {
     return kind_ == TokenKind::Open && delimiter == this->delimiter();

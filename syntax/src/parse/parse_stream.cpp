@@ -7,22 +7,38 @@ namespace syntax {
 
 namespace {
 
-// Strict and reserved keywords of every edition.
-constexpr std::array<std::string_view, 48> kKeywords2015 = {
-    "as",       "break",  "const",    "continue", "crate",  "else",
-    "enum",     "extern", "false",    "fn",       "for",    "if",
-    "impl",     "in",     "let",      "loop",     "match",  "mod",
-    "move",     "mut",    "pub",      "ref",      "return", "self",
-    "Self",     "static", "struct",   "super",    "trait",  "true",
-    "type",     "unsafe", "use",      "where",    "while",  "abstract",
-    "become",   "box",    "do",       "final",    "macro",  "override",
-    "priv",     "typeof", "unsized",  "virtual",  "yield",  "_",
-};
-// Keywords from edition 2018 on.
-constexpr std::array<std::string_view, 4> kKeywords2018 = {"async", "await",
-                                                           "dyn", "try"};
-// Reserved from edition 2024 on.
-constexpr std::string_view kKeyword2024 = "gen";
+// Whether `word` is a strict or reserved keyword of `edition`. Called for
+// nearly every identifier the parser meets, so it dispatches on the length
+// and compares with the few keywords of that length only.
+auto reserved_word(std::string_view w, Edition edition) -> bool {
+  auto any = [&](std::initializer_list<std::string_view> words) {
+    for (std::string_view word : words) {
+      if (w == word) return true;
+    }
+    return false;
+  };
+  bool since_2018 = edition >= Edition::E2018;
+  switch (w.size()) {
+    case 1: return w == "_";
+    case 2: return any({"as", "do", "fn", "if", "in"});
+    case 3:
+      if (w == "dyn" || w == "try") return since_2018;
+      if (w == "gen") return edition >= Edition::E2024;
+      return any({"box", "for", "let", "mod", "mut", "pub", "ref", "use"});
+    case 4:
+      return any({"else", "enum", "impl", "loop", "move", "priv", "self", "Self", "true",
+                  "type"});
+    case 5:
+      return any({"break", "const", "crate", "false", "final", "macro", "match", "super",
+                  "trait", "where", "while", "yield"}) ||
+             (since_2018 && any({"async", "await"}));
+    case 6:
+      return any({"become", "extern", "return", "static", "struct", "typeof", "unsafe"});
+    case 7: return any({"unsized", "virtual"});
+    case 8: return any({"abstract", "continue", "override"});
+    default: return false;
+  }
+}
 
 // "`text`". Built by appending: g++ 12 warns (-Wrestrict, falsely) about
 // `"`" + std::string(text)` at -O2.
@@ -35,9 +51,6 @@ auto backticked(std::string_view text) -> std::string {
   return quoted;
 }
 
-auto contains(auto const& words, std::string_view word) -> bool {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
 
 }  // namespace
 
@@ -75,10 +88,7 @@ auto ParseStream::peek_punct(std::string_view op, size_t n) const -> bool {
 }
 
 auto ParseStream::is_keyword(std::string_view word) const -> bool {
-  if (contains(kKeywords2015, word)) return true;
-  Edition edition = state_->edition();
-  if (edition >= Edition::E2018 && contains(kKeywords2018, word)) return true;
-  return edition >= Edition::E2024 && word == kKeyword2024;
+  return reserved_word(word, state_->edition());
 }
 
 auto ParseStream::peek_ident(size_t n) const -> bool {
