@@ -114,6 +114,12 @@ void append_escaped(std::string& out, uint32_t c) {
     case '\'': out += "\\'"; return;
     default: break;
   }
+  // Printable ASCII stands for itself: the common case of doc text, without
+  // a look into the Unicode tables.
+  if (c >= 0x20 && c < 0x7f) {
+    out += static_cast<char>(c);
+    return;
+  }
   if (unicode::is_grapheme_extend(c) || !unicode::is_printable(c)) {
     out += "\\u{";
     append_hex(out, c);
