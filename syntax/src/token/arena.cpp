@@ -16,8 +16,9 @@ Arena::~Arena() {
 }
 
 auto Arena::allocate(size_t size, size_t align) -> void* {
+  // Alignments are powers of two: the padding is a mask, not a division.
   auto padding = [&] {
-    return (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+    return (0 - reinterpret_cast<uintptr_t>(next_)) & (align - 1);
   };
   if (next_ == nullptr || padding() + size > left_) {
     size_t chunk_size = std::max(kChunkSize, size + align);
