@@ -204,15 +204,7 @@ auto parse_foreign_mod_rest(ParseStream& in, Attrs attrs) -> ItemForeignMod* {
   item->abi = in.make<Abi>();
   item->abi->extern_kw = in.take();
   if (in.peek_literal()) item->abi->name = in.take();
-  std::optional<ParseStream> inner;
-  if (!in.expect_group(Delimiter::Brace, item->brace_open, item->brace_close,
-                       inner)) {
-    return nullptr;
-  }
-  if (!parse_item_body(*inner, item->inner_attrs, item->items,
-                       ItemContext::Foreign)) {
-    return nullptr;
-  }
+  if (!parse_braced_items(in, *item, ItemContext::Foreign)) return nullptr;
   return item;
 }
 

@@ -10,6 +10,8 @@
 // begin, for items that end up kept as raw tokens.
 #pragma once
 
+#include <optional>
+
 #include "syntax/parse.h"
 
 namespace syntax::items {
@@ -51,5 +53,18 @@ auto parse_impl_rest(ParseStream& in, Attrs attrs, Token default_kw)
 // until the group ends.
 auto parse_item_body(ParseStream& inner, Attrs& inner_attrs, ItemList& items,
                      ItemContext context) -> bool;
+
+// `{ #![inner] items }` of a trait, impl block or extern block, into the
+// node's brace, inner-attribute and item fields.
+template <class Node>
+auto parse_braced_items(ParseStream& in, Node& node, ItemContext context)
+    -> bool {
+  std::optional<ParseStream> inner;
+  if (!in.expect_group(Delimiter::Brace, node.brace_open, node.brace_close,
+                       inner)) {
+    return false;
+  }
+  return parse_item_body(*inner, node.inner_attrs, node.items, context);
+}
 
 }  // namespace syntax::items

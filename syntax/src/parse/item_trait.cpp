@@ -110,15 +110,7 @@ auto parse_trait_rest(ParseStream& in, Attrs attrs, Visibility* vis)
     }
   }
   if (!parse_where_clause(in, item->where_clause)) return nullptr;
-  std::optional<ParseStream> inner;
-  if (!in.expect_group(Delimiter::Brace, item->brace_open, item->brace_close,
-                       inner)) {
-    return nullptr;
-  }
-  if (!parse_item_body(*inner, item->inner_attrs, item->items,
-                       ItemContext::Trait)) {
-    return nullptr;
-  }
+  if (!parse_braced_items(in, *item, ItemContext::Trait)) return nullptr;
   return item;
 }
 
@@ -165,15 +157,7 @@ auto parse_impl_rest(ParseStream& in, Attrs attrs, Token default_kw)
     if (item->self_ty == nullptr) return nullptr;
   }
   if (!parse_where_clause(in, item->where_clause)) return nullptr;
-  std::optional<ParseStream> inner;
-  if (!in.expect_group(Delimiter::Brace, item->brace_open, item->brace_close,
-                       inner)) {
-    return nullptr;
-  }
-  if (!parse_item_body(*inner, item->inner_attrs, item->items,
-                       ItemContext::Impl)) {
-    return nullptr;
-  }
+  if (!parse_braced_items(in, *item, ItemContext::Impl)) return nullptr;
   return item;
 }
 
