@@ -62,6 +62,12 @@ auto velkan(syntax::TokenSlice args, syntax::TokenSlice item,
   std::optional<Args> parsed_args = parse_args(args, state);
   if (!parsed_args) return compile_error(state.error(), arena);
 
+  // An item that a `macro_rules!` expansion passed as one `$item` fragment
+  // arrives inside an invisible group: the item is what it holds.
+  if (!item.empty() && item.front().is_open(syntax::Delimiter::None) &&
+      syntax::tree_size(item) == item.size()) {
+    item = syntax::group_inner(item);
+  }
   std::optional<Item> parsed_item;
   syntax::ParseStream in(item, state, syntax::Span::call_site());
   parsed_item = parse_item(in);

@@ -19,7 +19,12 @@ auto parse_item(syntax::ParseStream& in) -> std::optional<Item> {
   }
   syntax::Lookahead& lookahead = second ? *second : first;
 
-  if (lookahead.peek_keyword("pub") || lookahead.peek_keyword("trait")) {
+  // A `$vis` fragment of a `macro_rules!` expansion arrives as an invisible
+  // group, possibly empty, where `pub` would stand: a trait follows.
+  bool visibility_fragment = !second && in.peek_group(syntax::Delimiter::None);
+
+  if (visibility_fragment || lookahead.peek_keyword("pub") ||
+      lookahead.peek_keyword("trait")) {
     syntax::ItemTrait* trait = syntax::parse_item_trait(in, std::move(attrs));
     if (trait == nullptr) return std::nullopt;
     return Item::trait_def(trait);

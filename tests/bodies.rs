@@ -233,12 +233,60 @@ impl_describe!(u8, &str, "byte");
 impl_describe!(Vec<u16>, &str, "list");
 impl_describe!(&'static str, &str, "text".to_uppercase());
 
+/// Traits declared by a `macro_rules!`: the visibility arrives as an
+/// invisible group (empty for no visibility), a whole item as another.
+macro_rules! declare_counter {
+    ($vis:vis $name:ident) => {
+        #[velkan]
+        $vis trait $name {
+            async fn count(&self) -> usize;
+        }
+
+        #[velkan]
+        impl $name for str {
+            async fn count(&self) -> usize {
+                self.len()
+            }
+        }
+    };
+}
+
+declare_counter!(pub PublicCounter);
+declare_counter!(PrivateCounter);
+declare_counter!(pub(crate) CrateCounter);
+
+macro_rules! annotate {
+    ($item:item) => {
+        #[velkan]
+        $item
+    };
+}
+
+annotate! {
+    trait Doubled {
+        async fn doubled(&self) -> u32;
+    }
+}
+
+annotate! {
+    impl Doubled for u32 {
+        async fn doubled(&self) -> u32 {
+            self * 2
+        }
+    }
+}
+
 #[test]
 fn impls_from_macro_rules() {
     assert_eq!(block_on(7_u8.describe("!")), "byte 7!");
     assert_eq!(block_on(vec![1_u16, 2].describe("")), "list [1, 2]");
     let object: &dyn Describe = &"s";
     assert_eq!(block_on(object.describe("?")), "TEXT \"s\"?");
+    assert_eq!(block_on(PublicCounter::count("abc")), 3);
+    assert_eq!(block_on(PrivateCounter::count("ab")), 2);
+    assert_eq!(block_on(CrateCounter::count("a")), 1);
+    let doubled: &dyn Doubled = &21_u32;
+    assert_eq!(block_on(doubled.doubled()), 42);
 }
 
 /// An `impl Trait` in the declared return type: the body's value is bound

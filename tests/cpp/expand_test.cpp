@@ -313,6 +313,41 @@ TEST(ExpandTest, ItemErrors) {
   }
 }
 
+// `macro_rules!` expansions hand over `$vis` and `$item` fragments inside
+// invisible groups.
+TEST(ExpandTest, InvisibleGroupsAroundTheVisibilityOrTheItem) {
+  syntax::Arena arena;
+  syntax::SourceMap sources;
+  auto lexed = [&](std::string_view source) {
+    auto result = syntax::lex(source, sources, arena);
+    EXPECT_TRUE(result.ok()) << source;
+    return std::move(result.stream());
+  };
+  auto grouped = [](syntax::TokenSlice inner, syntax::TokenSlice after) {
+    syntax::TokenStream out;
+    out.open_group(syntax::Delimiter::None, syntax::Span::call_site(), syntax::Span::call_site());
+    out.append(inner);
+    out.close_group(syntax::Span::call_site());
+    out.append(after);
+    return out;
+  };
+  syntax::TokenStream trait = lexed("trait T { async fn f(&self); }");
+  syntax::TokenStream pub = lexed("pub");
+  std::string expected = testing::tokens_text(std::string("trait T { ") + kMustUse + kShortLints +
+                                              " fn f<'life0, 'velkan>(&'life0 self) " + kUnit +
+                                              " where 'life0: 'velkan, Self: 'velkan; }");
+  const syntax::TokenStream items[] = {
+      grouped(pub.entries(), trait.entries()),  // `$vis trait`
+      grouped({}, trait.entries()),             // an empty `$vis`
+      grouped(trait.entries(), {}),             // `$item`
+  };
+  for (const syntax::TokenStream& item : items) {
+    syntax::TokenStream out = velkan(syntax::TokenSlice(), item.entries(), arena);
+    std::string text = testing::spaced(out.entries());
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+  }
+}
+
 TEST(ExpandTest, UnchangedItemsComeBackUnchanged) {
   const char* items[] = {
       "#[doc = \"x\"] #[inline] trait T { fn f(&self); }",
