@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "syntax/small_vector.h"
 #include "syntax/token.h"
 
 namespace syntax {
@@ -68,7 +69,7 @@ struct Punctuated {
     T value;
     Sep sep{};
   };
-  std::vector<Pair> pairs;
+  SmallVector<Pair, 1> pairs;
 
   [[nodiscard]] auto empty() const -> bool { return pairs.empty(); }
   [[nodiscard]] auto size() const -> size_t { return pairs.size(); }
@@ -116,7 +117,7 @@ struct Node {
 #define STRUCT(Name, snake) struct Name;
 #include "syntax/nodes.def"
 
-using Attrs = std::vector<Attribute*>;
+using Attrs = SmallVector<Attribute*, 1>;
 using PathSegments = Punctuated<PathSegment*, Op2>;
 using GenericArgumentList = Punctuated<GenericArgument*>;
 using GenericParamList = Punctuated<GenericParam*>;
@@ -133,9 +134,9 @@ using FnArgList = Punctuated<FnArg*>;
 using VariantList = Punctuated<Variant*>;
 using FieldList = Punctuated<Field*>;
 using UseTreeList = Punctuated<UseTree*>;
-using ArmList = std::vector<Arm*>;
-using StmtList = std::vector<Stmt*>;
-using ItemList = std::vector<Item*>;
+using ArmList = SmallVector<Arm*, 2>;
+using StmtList = SmallVector<Stmt*, 2>;
+using ItemList = SmallVector<Item*, 1>;
 
 #define NODE(Name, snake, Category)                      \
   struct Name final : Category {                         \

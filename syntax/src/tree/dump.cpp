@@ -54,8 +54,8 @@ class Dumper {
   void field(std::string_view name, const Punctuated<T, Sep>& list) {
     for (const auto& pair : list.pairs) element(name, pair.value);
   }
-  template <class T>
-  void field(std::string_view name, const std::vector<T>& list) {
+  template <class T, size_t N>
+  void field(std::string_view name, const SmallVector<T, N>& list) {
     for (const auto& value : list) element(name, value);
   }
 

@@ -48,8 +48,8 @@ void print_field(const Punctuated<T, Sep>& list, TokenStream& out) {
     print_field(pair.sep, out);
   }
 }
-template <class T>
-void print_field(const std::vector<T>& list, TokenStream& out) {
+template <class T, size_t N>
+void print_field(const SmallVector<T, N>& list, TokenStream& out) {
   for (const auto& element : list) print_field(element, out);
 }
 

@@ -32,8 +32,8 @@ template <class T, class Sep>
 void walk_field(VisitorMut& visitor, Punctuated<T, Sep>& list) {
   for (auto& pair : list.pairs) walk_field(visitor, pair.value);
 }
-template <class T>
-void walk_field(VisitorMut& visitor, std::vector<T>& list) {
+template <class T, size_t N>
+void walk_field(VisitorMut& visitor, SmallVector<T, N>& list) {
   for (auto& element : list) walk_field(visitor, element);
 }
 
