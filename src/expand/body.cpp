@@ -1,0 +1,180 @@
+// The body of a rewritten method: `Box::pin(async move { ... })` around the
+// method's statements, with every argument moved in first.
+#include "expand.h"
+#include "expand/fragments.h"
+#include "receiver.h"
+#include "syntax/print.h"
+#include "syntax/quote.h"
+
+namespace velkan {
+
+using syntax::Delimiter;
+using syntax::Span;
+using syntax::Spacing;
+using syntax::Token;
+using syntax::TokenBuilder;
+using syntax::TokenStream;
+using namespace fragments;
+
+namespace {
+
+// ------------------------------------------------------------------ body
+
+// The argument's `#[cfg(...)]` attributes, which its binding shares.
+void forward_cfg_attrs(const syntax::FnArgTyped& arg, TokenStream& decls) {
+  for (const syntax::Attribute* attr : arg.attrs) {
+    if (is_cfg(*attr)) syntax::print(*attr, decls);
+  }
+}
+
+// `let x = x;` for an identifier argument, with its `mut` and its `#[cfg]`
+// attributes. `ref x: T` binds `x: &T`, and the body was written for that
+// type: the binding becomes `let x = &x;` (`let mut x = x; let x = &mut x;`
+// for `ref mut`), a borrow of the argument moved into the async block. A
+// subpattern does not come along: it could make the `let` refutable.
+void rebind_ident(const syntax::FnArgTyped& arg, const syntax::PatIdent& pat,
+                  TokenStream& decls) {
+  TokenBuilder b(decls);
+  const Token& name = pat.ident.token;
+  forward_cfg_attrs(arg, decls);
+  b.push_ident("let");
+  if (pat.mut_kw.present()) b.push(pat.mut_kw);
+  b.push(name).push_punct("=").push(name).push_punct(";");
+  if (!pat.ref_kw.present()) return;
+  forward_cfg_attrs(arg, decls);
+  b.push_ident("let").push(name).push_punct("=").push_punct("&");
+  if (pat.mut_kw.present()) b.push(pat.mut_kw);
+  b.push(name).push_punct(";");
+}
+
+// The statements that move each argument into the async block, in order.
+auto rebind_args(syntax::Arena& arena, const syntax::Signature& sig,
+                 TokenStream& decls) -> bool {
+  bool has_receiver = false;
+  for (size_t index = 0; index < sig.inputs.size(); ++index) {
+    const syntax::FnArg* arg = sig.inputs[index];
+    TokenBuilder b(decls);
+    if (const auto* receiver = syntax::dyn_cast<syntax::Receiver>(arg)) {
+      has_receiver = true;
+      b.push_ident("let");
+      if (receiver->mut_kw.present()) b.push(receiver->mut_kw);
+      b.push_ident("__self", receiver->self_kw.span());
+      b.push_punct("=").push(receiver->self_kw).push_punct(";");
+      continue;
+    }
+    const auto* typed = syntax::dyn_cast<syntax::FnArgTyped>(arg);
+    if (typed == nullptr || syntax::isa<syntax::TypeReference>(typed->ty)) continue;
+    if (const auto* ident = syntax::dyn_cast<syntax::PatIdent>(typed->pat)) {
+      rebind_ident(*typed, *ident, decls);
+      continue;
+    }
+    forward_cfg_attrs(*typed, decls);
+    Token name = positional_arg(index, *typed->pat, arena).token;
+    if (syntax::isa<syntax::PatWild>(typed->pat)) {
+      b.push_ident("let").push(name).push_punct("=").push(name).push_punct(";");
+      continue;
+    }
+    b.push_ident("let");
+    syntax::print(*typed->pat, decls);
+    b.push_punct("=").group(Delimiter::Brace, [&](TokenBuilder& inner) {
+      inner.push_ident("let").push(name).push_punct("=").push(name).push_punct(";");
+      inner.push(name);
+    });
+    b.push_punct(";");
+  }
+  return has_receiver;
+}
+
+void print_stmts(const syntax::Block& block, TokenStream& out) {
+  for (const syntax::Stmt* stmt : block.stmts) syntax::print(*stmt, out);
+}
+
+// The block in its own braces, without its inner attributes: those stay on
+// the method's body.
+void print_braced(const syntax::Block& block, TokenStream& out) {
+  syntax::print_token(block.brace_open, out);
+  print_stmts(block, out);
+  syntax::print_token(block.brace_close, out);
+}
+
+void allow_unreachable_code(TokenBuilder& b) {
+  b.push_punct("#").group(Delimiter::Bracket, [](TokenBuilder& attr) {
+    attr.push_ident("allow").group(Delimiter::Parenthesis, [](TokenBuilder& lint) {
+      lint.push_ident("unreachable_code");
+    });
+  });
+}
+
+}  // namespace
+
+void transform_block(Context context, const syntax::Signature& sig,
+                     syntax::Block& block) {
+  syntax::Arena& arena = context.arena();
+
+  // 1. and 2.
+  TokenStream decls;
+  bool has_receiver = rebind_args(arena, sig, decls);
+  if (has_receiver) ReplaceSelf().visit_block(block);
+
+  // 3. The statements inside the async block.
+  TokenStream inner;
+  TokenBuilder b(inner);
+  syntax::Type* declared = sig.output != nullptr ? sig.output->ty : nullptr;
+  if (declared == nullptr) {
+    b.append(decls);
+    b.push_ident("let").push_ident("_").push_punct(":");
+    inner.push_group(Delimiter::Parenthesis, Span::call_site(), {});
+    b.push_punct("=");
+    print_braced(block, inner);
+    b.push_punct(";");
+  } else if (contains_associated_type_impl_trait(context, *declared)) {
+    if (sig.inputs.empty()) {
+      print_stmts(block, inner);
+    } else {
+      b.append(decls);
+      print_braced(block, inner);
+    }
+  } else {
+    TokenStream copied;
+    syntax::print(*declared, copied);
+    syntax::Type* ret = read_back(copied, context.state(), "return type",
+                                  [](syntax::ParseStream& in) { return syntax::parse_type(in); });
+    if (ret == nullptr) return;
+    replace_impl_trait_with_infer(ret, arena);
+    auto ret_tokens = [&](TokenStream& out) { syntax::print(*ret, out); };
+    syntax::quote(inner, arena,
+                  "if let ::core::option::Option::Some(__ret) = "
+                  "::core::option::Option::None::<#ret> {"
+                  " #[allow(unreachable_code)] return __ret; }",
+                  {{"ret", ret_tokens}});
+    b.append(decls);
+    b.push_ident("let").push_ident("__ret").push_punct(":").append(ret_tokens).push_punct("=");
+    print_braced(block, inner);
+    b.push_punct(";");
+    allow_unreachable_code(b);
+    b.push_ident("__ret");
+  }
+
+  // 4. and 5. `Box::pin(async move { ... })` at the span of `async` becomes
+  // the body's one statement.
+  Span s = sig.async_kw.span();
+  TokenStream future;
+  TokenBuilder(future, s)
+      .push_ident("Box").push_punct("::").push_ident("pin")
+      .group(Delimiter::Parenthesis, [&](TokenBuilder& call) {
+        call.push_ident("async").push_ident("move").group(
+            Delimiter::Brace, [&](TokenBuilder& body) { body.append(inner); });
+      });
+  syntax::ParseState scratch(arena, context.state().options());
+  syntax::ParseStream in(future.entries(), scratch, Span::call_site());
+  syntax::StmtList stmts;
+  if (!syntax::parse_stmts(in, stmts)) {
+    context.state().fail(syntax::Error::at(
+        Span::call_site(), "velkan: internal error: the rewritten body does not parse: " +
+                               scratch.error().message()));
+    return;
+  }
+  block.stmts = std::move(stmts);
+}
+
+}  // namespace velkan

@@ -1,0 +1,119 @@
+// The driver: chooses the methods to rewrite and calls the rewritings in
+// their fixed order; the item's context; printing the item.
+#include "expand.h"
+#include "expand/fragments.h"
+#include "receiver.h"
+#include "syntax/print.h"
+#include "verbatim.h"
+
+namespace velkan {
+
+using syntax::TokenStream;
+using namespace fragments;
+
+namespace {
+
+// --------------------------------------------------------------- driver
+
+auto is_async_fn(syntax::Item* item) -> syntax::ItemFn* {
+  auto* fn = syntax::dyn_cast<syntax::ItemFn>(item);
+  if (fn == nullptr || fn->sig == nullptr || !fn->sig->async_kw.present()) return nullptr;
+  return fn;
+}
+
+void expand_trait(syntax::ItemTrait& trait, bool not_send, syntax::ParseState& state) {
+  syntax::Arena& arena = state.arena();
+  Context context = Context::trait_def(state, trait.generics, trait.supertraits);
+  for (syntax::Item* item : trait.items) {
+    syntax::ItemFn* fn = is_async_fn(item);
+    if (fn == nullptr) continue;
+    bool has_self = has_self_in_sig(*fn->sig);
+    fn->attrs.push_back(must_use(arena));
+    bool has_default = fn->block != nullptr;
+    if (has_default) {
+      has_self = has_self || has_self_in_block(*fn->block);
+      transform_block(context, *fn->sig, *fn->block);
+      fn->attrs.push_back(lint_suppress_with_body(arena));
+    } else {
+      fn->attrs.push_back(lint_suppress_without_body(arena));
+    }
+    transform_sig(context, *fn->sig, has_self, has_default, not_send);
+  }
+}
+
+// A method of the impl block that the parser kept as raw tokens: rewritten
+// when it parses as a bodiless `async fn`, left exactly as it was otherwise.
+void expand_verbatim_fn(Context context, syntax::ItemVerbatim& item, bool not_send) {
+  syntax::ParseState scratch(context.arena(), context.state().options());
+  std::optional<VerbatimFn> fn;
+  syntax::TokenList tokens = item.tokens;
+  auto* parsed = syntax::parse_whole(tokens, scratch, [&](syntax::ParseStream& in) {
+    fn = VerbatimFn::parse(in);
+    return fn ? &*fn : nullptr;
+  });
+  if (parsed == nullptr || !fn->sig->async_kw.present()) return;
+  bool has_self = has_self_in_sig(*fn->sig);
+  transform_sig(context, *fn->sig, has_self, false, not_send);
+  fn->attrs.push_back(lint_suppress_with_body(context.arena()));
+  TokenStream out;
+  fn->to_tokens(out);
+  item.tokens.assign(out.entries().begin(), out.entries().end());
+}
+
+void expand_impl(syntax::ItemImpl& impl, bool not_send, syntax::ParseState& state) {
+  ImplTraitAssocTypes impl_trait_assoc_types;
+  for (syntax::Item* item : impl.items) {
+    auto* type = syntax::dyn_cast<syntax::ItemType>(item);
+    if (type != nullptr && syntax::isa<syntax::TypeImplTrait>(type->ty)) {
+      impl_trait_assoc_types.push_back(type->ident.text());
+    }
+  }
+  Context context = Context::trait_impl(state, impl.generics, impl_trait_assoc_types);
+  for (syntax::Item* item : impl.items) {
+    if (auto* verbatim = syntax::dyn_cast<syntax::ItemVerbatim>(item)) {
+      expand_verbatim_fn(context, *verbatim, not_send);
+      continue;
+    }
+    syntax::ItemFn* fn = is_async_fn(item);
+    if (fn == nullptr || fn->block == nullptr) continue;
+    bool has_self = has_self_in_sig(*fn->sig);
+    transform_block(context, *fn->sig, *fn->block);
+    transform_sig(context, *fn->sig, has_self, false, not_send);
+    fn->attrs.push_back(lint_suppress_with_body(state.arena()));
+  }
+}
+
+}  // namespace
+
+auto Context::lifetimes(const std::vector<syntax::Lifetime>& used) const
+    -> std::vector<syntax::LifetimeParam*> {
+  std::vector<syntax::LifetimeParam*> found;
+  if (generics_ == nullptr) return found;
+  for (auto& pair : generics_->params.pairs) {
+    auto* param = syntax::dyn_cast<syntax::LifetimeParam>(pair.value);
+    if (param == nullptr) continue;
+    for (const syntax::Lifetime& lifetime : used) {
+      if (lifetime.name() == param->lifetime.name()) {
+        found.push_back(param);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+void expand(Item& item, bool not_send, syntax::ParseState& state) {
+  switch (item.kind()) {
+    case Item::Kind::TraitDef: expand_trait(item.trait_def(), not_send, state); return;
+    case Item::Kind::TraitImpl: expand_impl(item.trait_impl(), not_send, state); return;
+  }
+}
+
+void print_item(const Item& item, TokenStream& out) {
+  switch (item.kind()) {
+    case Item::Kind::TraitDef: syntax::print(item.trait_def(), out); return;
+    case Item::Kind::TraitImpl: syntax::print(item.trait_impl(), out); return;
+  }
+}
+
+}  // namespace velkan

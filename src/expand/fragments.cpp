@@ -1,0 +1,127 @@
+// Generated fragments: paths, lifetimes, attributes, and the lint lists.
+#include "expand/fragments.h"
+
+#include "expand.h"
+#include "lifetime.h"
+#include "syntax/quote.h"
+
+namespace velkan {
+
+using syntax::Delimiter;
+using syntax::Span;
+using syntax::Spacing;
+using syntax::Token;
+using syntax::TokenBuilder;
+using syntax::TokenStream;
+
+namespace fragments {
+
+auto comma() -> Token { return Token::punct(',', Spacing::Alone, Span::call_site()); }
+
+// A path of plain segments, each `::` and identifier at `span`.
+auto make_path(syntax::Arena& arena, bool leading_colon,
+               std::initializer_list<std::string_view> segments, Span span)
+    -> syntax::Path* {
+  auto* path = arena.make<syntax::Path>();
+  syntax::Op2 colon2 = {Token::punct(':', Spacing::Joint, span),
+                        Token::punct(':', Spacing::Alone, span)};
+  if (leading_colon) path->leading_colon = colon2;
+  for (std::string_view name : segments) {
+    auto* segment = arena.make<syntax::PathSegment>();
+    segment->ident.token = Token::ident(name, span);
+    path->segments.push(segment, colon2);
+  }
+  return path;
+}
+
+auto make_type_path(syntax::Arena& arena, const syntax::Ident& ident)
+    -> syntax::TypePath* {
+  auto* path = arena.make<syntax::Path>();
+  auto* segment = arena.make<syntax::PathSegment>();
+  segment->ident = ident;
+  path->segments.push(segment, {});
+  auto* type = arena.make<syntax::TypePath>();
+  type->path = path;
+  return type;
+}
+
+auto make_lifetime_bound(syntax::Arena& arena, syntax::Lifetime lifetime)
+    -> syntax::LifetimeBound* {
+  auto* bound = arena.make<syntax::LifetimeBound>();
+  bound->lifetime = lifetime;
+  return bound;
+}
+
+auto velkan_lifetime(Span span) -> syntax::Lifetime {
+  return make_lifetime("velkan", span);
+}
+
+// `'a: 'velkan` (with a trailing `+` and then `rest` when `trailing_plus`).
+
+auto is_cfg(const syntax::Attribute& attr) -> bool {
+  const syntax::Path* path = attr.path;
+  return path != nullptr && !present(path->leading_colon) &&
+         path->segments.size() == 1 && path->segments[0]->ident.is("cfg");
+}
+
+
+// `#[path(inner)]` at the call site, inner being written by `fill`.
+template <class Fill>
+auto make_attribute(syntax::Arena& arena, std::string_view name, Fill fill)
+    -> syntax::Attribute* {
+  auto* attr = arena.make<syntax::Attribute>();
+  Span span = Span::call_site();
+  attr->pound = Token::punct('#', Spacing::Alone, span);
+  attr->bracket_open = Token::open(Delimiter::Bracket, span, span);
+  attr->path = make_path(arena, false, {name}, span);
+  TokenStream input;
+  fill(input);
+  attr->input.assign(input.entries().begin(), input.entries().end());
+  attr->bracket_close = Token::close(Delimiter::Bracket, span);
+  return attr;
+}
+
+auto must_use(syntax::Arena& arena) -> syntax::Attribute* {
+  return make_attribute(arena, "must_use", [](TokenStream&) {});
+}
+
+
+}  // namespace fragments
+
+namespace {
+
+auto lint_list(syntax::Arena& arena,
+               std::initializer_list<std::string_view> lints)
+    -> syntax::Attribute* {
+  return fragments::make_attribute(arena, "allow", [&](TokenStream& out) {
+    TokenBuilder b(out);
+    b.group(Delimiter::Parenthesis, [&](TokenBuilder& inner) {
+      inner.repeat(lints, ",", [](TokenBuilder& each, std::string_view lint) {
+        if (lint.starts_with("clippy::")) {
+          each.push_ident("clippy").push_punct("::").push_ident(lint.substr(8));
+        } else {
+          each.push_ident(lint);
+        }
+      });
+    });
+  });
+}
+
+
+}  // namespace
+
+auto lint_suppress_with_body(syntax::Arena& arena) -> syntax::Attribute* {
+  return lint_list(arena, {"elided_named_lifetimes", "clippy::async_yields_async",
+                           "clippy::diverging_sub_expression", "clippy::let_unit_value",
+                           "clippy::needless_arbitrary_self_type",
+                           "clippy::no_effect_underscore_binding", "clippy::shadow_same",
+                           "clippy::type_complexity", "clippy::type_repetition_in_bounds",
+                           "clippy::used_underscore_binding"});
+}
+
+auto lint_suppress_without_body(syntax::Arena& arena) -> syntax::Attribute* {
+  return lint_list(arena, {"elided_named_lifetimes", "clippy::type_complexity",
+                           "clippy::type_repetition_in_bounds"});
+}
+
+}  // namespace velkan

@@ -1,0 +1,49 @@
+// Node builders and helpers shared by the parts of the rewriting.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "syntax/arena.h"
+#include "syntax/parse.h"
+#include "syntax/token_stream.h"
+#include "syntax/tree.h"
+
+namespace velkan::fragments {
+
+// `,` at the call site.
+[[nodiscard]] auto comma() -> syntax::Token;
+// A path of plain segments, each `::` and identifier at `span`.
+[[nodiscard]] auto make_path(syntax::Arena& arena, bool leading_colon,
+                             std::initializer_list<std::string_view> segments,
+                             syntax::Span span) -> syntax::Path*;
+// The type path of one identifier, the identifier keeping its span.
+[[nodiscard]] auto make_type_path(syntax::Arena& arena, const syntax::Ident& ident)
+    -> syntax::TypePath*;
+[[nodiscard]] auto make_lifetime_bound(syntax::Arena& arena, syntax::Lifetime lifetime)
+    -> syntax::LifetimeBound*;
+// `'velkan` with both tokens at `span`.
+[[nodiscard]] auto velkan_lifetime(syntax::Span span) -> syntax::Lifetime;
+// Whether the attribute is `#[cfg(...)]`: its path is exactly `cfg`.
+[[nodiscard]] auto is_cfg(const syntax::Attribute& attr) -> bool;
+// `#[must_use]` at the call site.
+[[nodiscard]] auto must_use(syntax::Arena& arena) -> syntax::Attribute*;
+
+// Reads generated tokens back as a node; records an internal error if they
+// do not parse, which would be a fault of the engine.
+template <class Step>
+auto read_back(const syntax::TokenStream& tokens, syntax::ParseState& state,
+               std::string_view what, Step step) {
+  syntax::ParseState scratch(state.arena(), state.options());
+  auto node = syntax::parse_whole(tokens.entries(), scratch, step);
+  if (!node) {
+    state.fail(syntax::Error::at(
+        syntax::Span::call_site(), "velkan: internal error: the generated " +
+                                       std::string(what) + " does not parse: " +
+                                       scratch.error().message()));
+  }
+  return node;
+}
+
+}  // namespace velkan::fragments

@@ -1,0 +1,239 @@
+// The signature of a rewritten method: no `async`, named lifetimes,
+// `'velkan`, where-clause predicates, positional argument names and the
+// boxed-future return type.
+#include "bound.h"
+#include "expand.h"
+#include "expand/fragments.h"
+#include "lifetime.h"
+#include "receiver.h"
+#include "syntax/print.h"
+#include "syntax/quote.h"
+
+namespace velkan {
+
+using syntax::Delimiter;
+using syntax::Span;
+using syntax::Spacing;
+using syntax::Token;
+using syntax::TokenBuilder;
+using syntax::TokenStream;
+using namespace fragments;
+
+namespace {
+
+auto lifetime_predicate(syntax::Arena& arena, const syntax::Lifetime& lifetime,
+                        Span span, bool trailing_plus,
+                        syntax::LifetimeList rest = {})
+    -> syntax::PredicateLifetime* {
+  auto* predicate = arena.make<syntax::PredicateLifetime>();
+  predicate->lifetime = lifetime;
+  predicate->colon = Token::punct(':', Spacing::Alone, span);
+  predicate->bounds.pairs.push_back(
+      {velkan_lifetime(span),
+       trailing_plus ? Token::punct('+', Spacing::Alone, span) : Token()});
+  for (auto& pair : rest.pairs) predicate->bounds.pairs.push_back(pair);
+  return predicate;
+}
+
+// Reads generated tokens back as a node; records an internal error if they
+// do not parse, which would be a fault of the engine.
+
+// ------------------------------------------------------------ signature
+
+// Step 4: the bounds of the method's own parameters move into the where
+// clause, behind `'velkan`.
+void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
+                      syntax::WhereClause& where) {
+  if (generics == nullptr) return;
+  for (auto& pair : generics->params.pairs) {
+    if (auto* param = syntax::dyn_cast<syntax::TypeParam>(pair.value)) {
+      Span span = param->colon.present() ? param->colon.span() : param->ident.span();
+      param->colon = Token();
+      if (!param->attrs.empty()) {
+        param->bounds.push(make_lifetime_bound(arena, velkan_lifetime(Span::call_site())),
+                           Token::punct('+', Spacing::Alone, Span::call_site()));
+        continue;
+      }
+      auto* predicate = arena.make<syntax::PredicateType>();
+      predicate->bounded_ty = make_type_path(arena, param->ident);
+      predicate->colon = Token::punct(':', Spacing::Alone, span);
+      predicate->bounds.pairs.push_back(
+          {make_lifetime_bound(arena, velkan_lifetime(span)),
+           Token::punct('+', Spacing::Alone, span)});
+      for (auto& bound : param->bounds.pairs) predicate->bounds.pairs.push_back(bound);
+      param->bounds = {};
+      where.predicates.push(predicate, comma());
+    } else if (auto* param = syntax::dyn_cast<syntax::LifetimeParam>(pair.value)) {
+      Span span = param->colon.present() ? param->colon.span() : param->lifetime.span();
+      param->colon = Token();
+      if (!param->attrs.empty()) {
+        param->bounds.push(velkan_lifetime(Span::call_site()),
+                           Token::punct('+', Spacing::Alone, Span::call_site()));
+        continue;
+      }
+      syntax::LifetimeList taken = std::move(param->bounds);
+      param->bounds = {};
+      where.predicates.push(
+          lifetime_predicate(arena, param->lifetime, span, true, std::move(taken)),
+          comma());
+    }
+  }
+}
+
+// Step 9: `Self: [bounds +] 'velkan`, all at the call site.
+auto self_predicate(syntax::Arena& arena,
+                    const std::vector<InferredBound>& bounds)
+    -> syntax::PredicateType* {
+  Span span = Span::call_site();
+  auto* predicate = arena.make<syntax::PredicateType>();
+  predicate->bounded_ty = make_type_path(arena, syntax::Ident{Token::ident("Self", span)});
+  predicate->colon = Token::punct(':', Spacing::Alone, span);
+  Token plus = Token::punct('+', Spacing::Alone, span);
+  for (InferredBound bound : bounds) {
+    auto* trait = arena.make<syntax::TraitBound>();
+    trait->path = make_path(arena, true, {"core", "marker", bound.as_str()}, span);
+    predicate->bounds.push(trait, plus);
+  }
+  predicate->bounds.push(make_lifetime_bound(arena, velkan_lifetime(span)), plus);
+  return predicate;
+}
+
+// Step 10: receivers lose `mut`; identifier patterns lose `ref` and `mut`;
+// other patterns of non-reference arguments become `__argN`; `impl Trait`
+// types gain `'velkan`.
+void normalise_args(syntax::Arena& arena, syntax::Signature& sig) {
+  for (size_t index = 0; index < sig.inputs.size(); ++index) {
+    syntax::FnArg* arg = sig.inputs[index];
+    if (auto* receiver = syntax::dyn_cast<syntax::Receiver>(arg)) {
+      if (!receiver->and_token.present()) receiver->mut_kw = Token();
+      continue;
+    }
+    auto* typed = syntax::dyn_cast<syntax::FnArgTyped>(arg);
+    if (typed == nullptr) continue;
+    if (syntax::isa<syntax::TypeReference>(typed->ty)) {
+      // The pattern stays as written.
+    } else if (auto* ident = syntax::dyn_cast<syntax::PatIdent>(typed->pat)) {
+      ident->ref_kw = Token();
+      ident->mut_kw = Token();
+    } else {
+      auto* named = arena.make<syntax::PatIdent>();
+      named->mut_kw = mut_pat(*typed->pat);
+      named->ident = positional_arg(index, *typed->pat, arena);
+      typed->pat = named;
+    }
+    AddLifetimeToImplTrait(arena).visit_type(typed->ty);
+  }
+}
+
+}  // namespace
+
+auto where_clause_or_default(syntax::WhereClause*& clause, syntax::Arena& arena)
+    -> syntax::WhereClause& {
+  // Without a `where` token: the printer writes one at the call site once
+  // a predicate is there, and nothing while there is none.
+  if (clause == nullptr) clause = arena.make<syntax::WhereClause>();
+  return *clause;
+}
+
+auto positional_arg(size_t index, const syntax::Pat& pattern, syntax::Arena& arena)
+    -> syntax::Ident {
+  // The token model cannot join spans: the pattern's first token stands for
+  // the whole pattern.
+  TokenStream tokens;
+  syntax::print(pattern, tokens);
+  Span span = tokens.empty() ? Span::call_site() : tokens.entries()[0].span();
+  return syntax::Ident{Token::ident(syntax::numbered_name(arena, "__arg", index),
+                                    span.with_mixed_site_hygiene())};
+}
+
+void transform_sig(Context context, syntax::Signature& sig, bool has_self,
+                   bool has_default, bool not_send) {
+  syntax::Arena& arena = context.arena();
+
+  // 1. `fn` takes the place, and the span, of `async`.
+  sig.fn_kw.set_span(sig.async_kw.span());
+  sig.async_kw = Token();
+
+  // 2. The declared return, or `-> ()` at the call site.
+  TokenStream ret_arrow;
+  TokenStream ret_type;
+  if (sig.output != nullptr) {
+    syntax::print_token(sig.output->arrow[0], ret_arrow);
+    syntax::print_token(sig.output->arrow[1], ret_arrow);
+    syntax::print(*sig.output->ty, ret_type);
+  } else {
+    TokenBuilder(ret_arrow).push_punct("->");
+    ret_type.push_group(Delimiter::Parenthesis, Span::call_site(), {});
+  }
+
+  // 3. Name the elided lifetimes of the arguments.
+  CollectLifetimes lifetimes(arena);
+  for (auto& pair : sig.inputs.pairs) {
+    if (auto* receiver = syntax::dyn_cast<syntax::Receiver>(pair.value)) {
+      lifetimes.visit_receiver(*receiver);
+    } else if (auto* typed = syntax::dyn_cast<syntax::FnArgTyped>(pair.value)) {
+      lifetimes.visit_type(typed->ty);
+    }
+  }
+
+  // 4. and 5. Bound the method's own parameters and the enclosing item's
+  // lifetimes that the arguments name.
+  syntax::WhereClause& where = where_clause_or_default(sig.where_clause, arena);
+  bound_own_params(arena, sig.generics, where);
+  for (syntax::LifetimeParam* param : context.lifetimes(lifetimes.explicit_lifetimes)) {
+    where.predicates.push(
+        lifetime_predicate(arena, param->lifetime, param->lifetime.span(), false),
+        comma());
+  }
+
+  // 6. Angle brackets: `<` at the name, `>` at the argument list.
+  if (sig.generics == nullptr) sig.generics = arena.make<syntax::Generics>();
+  syntax::Generics& generics = *sig.generics;
+  if (!generics.lt.present()) {
+    generics.lt = Token::punct('<', Spacing::Alone, sig.ident.span());
+  }
+  if (!generics.gt.present()) {
+    generics.gt = Token::punct('>', Spacing::Alone, sig.paren_open.span());
+  }
+
+  // 7. and 8. Declare the named lifetimes, then `'velkan`.
+  for (const syntax::Lifetime& lifetime : lifetimes.elided) {
+    auto* param = arena.make<syntax::LifetimeParam>();
+    param->lifetime = lifetime;
+    generics.params.push(param, comma());
+    where.predicates.push(lifetime_predicate(arena, lifetime, lifetime.span(), false),
+                          comma());
+  }
+  auto* velkan_param = arena.make<syntax::LifetimeParam>();
+  velkan_param->lifetime = velkan_lifetime(Span::call_site());
+  generics.params.push(velkan_param, comma());
+
+  // 9. `Self` outlives the future too, with the bounds it needs.
+  if (has_self) {
+    where.predicates.push(
+        self_predicate(arena, inferred_bounds(sig, context.supertraits(),
+                                              has_default, not_send)),
+        comma());
+  }
+
+  // 10. and 11.
+  normalise_args(arena, sig);
+  TokenStream output;
+  output.append(ret_arrow.entries());
+  TokenStream bounds;
+  TokenBuilder b(bounds);
+  if (!not_send) b.push_punct("::").push_ident("core").push_punct("::")
+      .push_ident("marker").push_punct("::").push_ident("Send").push_punct("+");
+  b.push_lifetime("velkan");
+  syntax::quote(output, arena,
+                "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + #bounds>>",
+                {{"ret", ret_type}, {"bounds", bounds}});
+  syntax::ReturnType* ret = read_back(output, context.state(), "return type",
+                                      [](syntax::ParseStream& in) {
+                                        syntax::ReturnType* out = nullptr;
+                                        return syntax::parse_return_type(in, out) ? out : nullptr;
+                                      });
+  if (ret != nullptr) sig.output = ret;
+}
+
+}  // namespace velkan
