@@ -46,8 +46,9 @@ void expand_trait(syntax::ItemTrait& trait, bool not_send, syntax::ParseState& s
 void expand_verbatim_fn(Context context, syntax::ItemVerbatim& item, bool not_send) {
   syntax::ParseState scratch(context.arena(), context.state().options());
   std::optional<VerbatimFn> fn;
-  syntax::TokenList tokens = item.tokens;
-  auto* parsed = syntax::parse_whole(tokens, scratch, [&](syntax::ParseStream& in) {
+  // Nodes copy the tokens they hold, so the item's own tokens are parsed in
+  // place and stay as they are unless the method is rewritten.
+  auto* parsed = syntax::parse_whole(item.tokens, scratch, [&](syntax::ParseStream& in) {
     fn = VerbatimFn::parse(in);
     return fn ? &*fn : nullptr;
   });

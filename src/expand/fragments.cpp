@@ -14,6 +14,26 @@ using syntax::Token;
 using syntax::TokenBuilder;
 using syntax::TokenStream;
 
+namespace {
+
+// `#[path(inner)]` at the call site, inner being written by `fill`.
+template <class Fill>
+auto make_attribute(syntax::Arena& arena, std::string_view name, Fill fill)
+    -> syntax::Attribute* {
+  auto* attr = arena.make<syntax::Attribute>();
+  Span span = Span::call_site();
+  attr->pound = Token::punct('#', Spacing::Alone, span);
+  attr->bracket_open = Token::open(Delimiter::Bracket, span, span);
+  attr->path = fragments::make_path(arena, false, {name}, span);
+  TokenStream input;
+  fill(input);
+  attr->input.assign(input.entries().begin(), input.entries().end());
+  attr->bracket_close = Token::close(Delimiter::Bracket, span);
+  return attr;
+}
+
+}  // namespace
+
 namespace fragments {
 
 auto comma() -> Token { return Token::punct(',', Spacing::Alone, Span::call_site()); }
@@ -65,22 +85,6 @@ auto is_cfg(const syntax::Attribute& attr) -> bool {
 }
 
 
-// `#[path(inner)]` at the call site, inner being written by `fill`.
-template <class Fill>
-auto make_attribute(syntax::Arena& arena, std::string_view name, Fill fill)
-    -> syntax::Attribute* {
-  auto* attr = arena.make<syntax::Attribute>();
-  Span span = Span::call_site();
-  attr->pound = Token::punct('#', Spacing::Alone, span);
-  attr->bracket_open = Token::open(Delimiter::Bracket, span, span);
-  attr->path = make_path(arena, false, {name}, span);
-  TokenStream input;
-  fill(input);
-  attr->input.assign(input.entries().begin(), input.entries().end());
-  attr->bracket_close = Token::close(Delimiter::Bracket, span);
-  return attr;
-}
-
 auto must_use(syntax::Arena& arena) -> syntax::Attribute* {
   return make_attribute(arena, "must_use", [](TokenStream&) {});
 }
@@ -93,7 +97,7 @@ namespace {
 auto lint_list(syntax::Arena& arena,
                std::initializer_list<std::string_view> lints)
     -> syntax::Attribute* {
-  return fragments::make_attribute(arena, "allow", [&](TokenStream& out) {
+  return make_attribute(arena, "allow", [&](TokenStream& out) {
     TokenBuilder b(out);
     b.group(Delimiter::Parenthesis, [&](TokenBuilder& inner) {
       inner.repeat(lints, ",", [](TokenBuilder& each, std::string_view lint) {
