@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib.h"
+#include "host_call.h"
 #include "syntax/compare.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
@@ -82,20 +82,9 @@ auto is_compile_error(TokenSlice out) -> bool {
          out[4].is_punct(':') && out[5].is_keyword("compile_error");
 }
 
-// One engine call, with arguments and item in one buffer and each token's
-// origin its index there, as the proc-macro layer passes them.
+// One engine call, as the proc-macro layer makes it.
 void check_expansion(TokenSlice args, TokenSlice item, syntax::Arena& arena) {
-  syntax::TokenStream input;
-  input.append(args);
-  size_t args_size = input.size();
-  input.append(item);
-  auto entries = input.mutable_entries();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    entries[i].set_origin(static_cast<uint32_t>(i));
-  }
-  TokenSlice all = input.entries();
-  syntax::TokenStream out =
-      velkan::velkan(all.first(args_size), all.subspan(args_size), arena);
+  syntax::TokenStream out = velkan::tools::call_engine_as_host(args, item, arena);
   if (!out.balanced()) fail("expansion: unbalanced output");
   if (is_compile_error(out.entries())) return;
   syntax::ParseState state(arena);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "lib.h"
+#include "host_call.h"
 #include "pretty.h"
 #include "syntax/arena.h"
 #include "syntax/lexer.h"
@@ -233,22 +233,8 @@ class FileExpander {
     }
   }
 
-  // The engine entry, with the arguments and the item in one input buffer
-  // and every token's origin its index there, as the proc-macro layer
-  // passes them.
   auto call_engine(TokenSlice args, TokenSlice item) -> syntax::TokenStream {
-    syntax::TokenStream input;
-    input.append(args);
-    size_t args_size = input.size();
-    input.append(item);
-    auto entries = input.mutable_entries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-      entries[i].set_origin(static_cast<uint32_t>(i));
-    }
-    TokenSlice all = input.entries();
-    // Token texts point into the source or the arena, never into `input`,
-    // so the output outlives it.
-    return velkan::velkan(all.first(args_size), all.subspan(args_size), arena_);
+    return call_engine_as_host(args, item, arena_);
   }
 
   // The expanded item read as an item again, for the next round.
