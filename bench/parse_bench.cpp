@@ -133,9 +133,10 @@ auto split_tabs(std::string_view line) -> std::vector<std::string_view> {
 
 // Lexes and parses `text`; true when the parser accepts it.
 auto parses(std::string_view text, Edition edition) -> bool {
+  constexpr std::string_view file_name = "<source>";
   syntax::SourceMap sources;
   syntax::Arena arena;
-  auto lexed = syntax::lex(text, sources, arena);
+  auto lexed = syntax::lex(text, sources, arena, file_name, edition);
   if (!lexed) return false;
   syntax::ParseState state(arena, syntax::ParseOptions{edition});
   return syntax::parse_whole(lexed.stream().entries(), state,
@@ -179,7 +180,8 @@ auto load_corpus(const std::string& files, const std::string& verdicts,
   for (const SourceFile& file : g_files) {
     LexedFile lexed{&file, std::make_unique<syntax::SourceMap>(),
                     std::make_unique<syntax::Arena>(), {}};
-    auto result = syntax::lex(file.text, *lexed.sources, *lexed.arena);
+    auto result = syntax::lex(file.text, *lexed.sources, *lexed.arena,
+                              file.path, file.edition);
     lexed.tokens = std::move(result.stream());
     g_bytes += file.text.size();
     g_tokens += lexed.tokens.size();
@@ -215,7 +217,7 @@ auto lex_parse_print(std::string_view text, Edition edition) -> PipelineStats {
   PipelineStats stats;
   syntax::SourceMap sources;
   syntax::Arena lex_arena;
-  auto lexed = syntax::lex(text, sources, lex_arena);
+  auto lexed = syntax::lex(text, sources, lex_arena, "<source>", edition);
   syntax::TokenSlice tokens = lexed.stream().entries();
   stats.tokens = tokens.size();
   stats.lex_arena = lex_arena.bytes_used();
@@ -237,7 +239,8 @@ void corpus_lex(benchmark::State& state) {
     for (const SourceFile& file : g_files) {
       syntax::SourceMap sources;
       syntax::Arena arena;
-      auto lexed = syntax::lex(file.text, sources, arena);
+      auto lexed = syntax::lex(file.text, sources, arena, file.path,
+                               file.edition);
       benchmark::DoNotOptimize(lexed.stream().entries().data());
     }
   }
