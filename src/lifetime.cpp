@@ -70,7 +70,7 @@ void AddLifetimeToImplTrait::visit_type_impl_trait(
   Token plus = node.bounds.empty()
                    ? Token()
                    : Token::punct('+', Spacing::Alone, span);
-  node.bounds.pairs.insert(node.bounds.pairs.begin(), {bound, plus});
+  node.bounds.pairs.insert(arena_, node.bounds.pairs.begin(), {bound, plus});
   walk(*this, node);
 }
 

@@ -224,7 +224,7 @@ class FileExpander {
         return;
       }
       auto* verbatim = arena_.make<syntax::ItemVerbatim>();
-      verbatim->tokens.assign(output.entries().begin(), output.entries().end());
+      verbatim->tokens.assign(arena_, output.entries());
       slot = verbatim;
       if (!again) return;
       item = reparse_item(verbatim->tokens, call_site);

@@ -28,14 +28,14 @@ void expand_trait(syntax::ItemTrait& trait, bool not_send, syntax::ParseState& s
     syntax::ItemFn* fn = is_async_fn(item);
     if (fn == nullptr) continue;
     bool has_self = has_self_in_sig(*fn->sig);
-    fn->attrs.push_back(must_use(arena));
+    fn->attrs.push_back(arena, must_use(arena));
     bool has_default = fn->block != nullptr;
     if (has_default) {
       has_self = has_self || has_self_in_block(*fn->block);
       transform_block(context, *fn->sig, *fn->block);
-      fn->attrs.push_back(lint_suppress_with_body(arena));
+      fn->attrs.push_back(arena, lint_suppress_with_body(arena));
     } else {
-      fn->attrs.push_back(lint_suppress_without_body(arena));
+      fn->attrs.push_back(arena, lint_suppress_without_body(arena));
     }
     transform_sig(context, *fn->sig, has_self, has_default, not_send);
   }
@@ -55,10 +55,10 @@ void expand_verbatim_fn(Context context, syntax::ItemVerbatim& item, bool not_se
   if (parsed == nullptr || !fn->sig->async_kw.present()) return;
   bool has_self = has_self_in_sig(*fn->sig);
   transform_sig(context, *fn->sig, has_self, false, not_send);
-  fn->attrs.push_back(lint_suppress_with_body(context.arena()));
+  fn->attrs.push_back(context.arena(), lint_suppress_with_body(context.arena()));
   TokenStream out;
   fn->to_tokens(out);
-  item.tokens.assign(out.entries().begin(), out.entries().end());
+  item.tokens.assign(context.arena(), out.entries());
 }
 
 void expand_impl(syntax::ItemImpl& impl, bool not_send, syntax::ParseState& state) {
@@ -80,7 +80,7 @@ void expand_impl(syntax::ItemImpl& impl, bool not_send, syntax::ParseState& stat
     bool has_self = has_self_in_sig(*fn->sig);
     transform_block(context, *fn->sig, *fn->block);
     transform_sig(context, *fn->sig, has_self, false, not_send);
-    fn->attrs.push_back(lint_suppress_with_body(state.arena()));
+    fn->attrs.push_back(state.arena(), lint_suppress_with_body(state.arena()));
   }
 }
 

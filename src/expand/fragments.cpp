@@ -27,7 +27,7 @@ auto make_attribute(syntax::Arena& arena, std::string_view name, Fill fill)
   attr->path = fragments::make_path(arena, false, {name}, span);
   TokenStream input;
   fill(input);
-  attr->input.assign(input.entries().begin(), input.entries().end());
+  attr->input.assign(arena, input.entries());
   attr->bracket_close = Token::close(Delimiter::Bracket, span);
   return attr;
 }
@@ -49,7 +49,7 @@ auto make_path(syntax::Arena& arena, bool leading_colon,
   for (std::string_view name : segments) {
     auto* segment = arena.make<syntax::PathSegment>();
     segment->ident.token = Token::ident(name, span);
-    path->segments.push(segment, colon2);
+    path->segments.push(arena, segment, colon2);
   }
   return path;
 }
@@ -59,7 +59,7 @@ auto make_type_path(syntax::Arena& arena, const syntax::Ident& ident)
   auto* path = arena.make<syntax::Path>();
   auto* segment = arena.make<syntax::PathSegment>();
   segment->ident = ident;
-  path->segments.push(segment, {});
+  path->segments.push(arena, segment, {});
   auto* type = arena.make<syntax::TypePath>();
   type->path = path;
   return type;

@@ -28,10 +28,10 @@ auto lifetime_predicate(syntax::Arena& arena, const syntax::Lifetime& lifetime,
   auto* predicate = arena.make<syntax::PredicateLifetime>();
   predicate->lifetime = lifetime;
   predicate->colon = Token::punct(':', Spacing::Alone, span);
-  predicate->bounds.pairs.push_back(
+  predicate->bounds.pairs.push_back(arena, 
       {velkan_lifetime(span),
        trailing_plus ? Token::punct('+', Spacing::Alone, span) : Token()});
-  for (auto& pair : rest.pairs) predicate->bounds.pairs.push_back(pair);
+  for (auto& pair : rest.pairs) predicate->bounds.pairs.push_back(arena, pair);
   return predicate;
 }
 
@@ -50,30 +50,30 @@ void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
       Span span = param->colon.present() ? param->colon.span() : param->ident.span();
       param->colon = Token();
       if (!param->attrs.empty()) {
-        param->bounds.push(make_lifetime_bound(arena, velkan_lifetime(Span::call_site())),
+        param->bounds.push(arena, make_lifetime_bound(arena, velkan_lifetime(Span::call_site())),
                            Token::punct('+', Spacing::Alone, Span::call_site()));
         continue;
       }
       auto* predicate = arena.make<syntax::PredicateType>();
       predicate->bounded_ty = make_type_path(arena, param->ident);
       predicate->colon = Token::punct(':', Spacing::Alone, span);
-      predicate->bounds.pairs.push_back(
+      predicate->bounds.pairs.push_back(arena, 
           {make_lifetime_bound(arena, velkan_lifetime(span)),
            Token::punct('+', Spacing::Alone, span)});
-      for (auto& bound : param->bounds.pairs) predicate->bounds.pairs.push_back(bound);
+      for (auto& bound : param->bounds.pairs) predicate->bounds.pairs.push_back(arena, bound);
       param->bounds = {};
-      where.predicates.push(predicate, comma());
+      where.predicates.push(arena, predicate, comma());
     } else if (auto* param = syntax::dyn_cast<syntax::LifetimeParam>(pair.value)) {
       Span span = param->colon.present() ? param->colon.span() : param->lifetime.span();
       param->colon = Token();
       if (!param->attrs.empty()) {
-        param->bounds.push(velkan_lifetime(Span::call_site()),
+        param->bounds.push(arena, velkan_lifetime(Span::call_site()),
                            Token::punct('+', Spacing::Alone, Span::call_site()));
         continue;
       }
       syntax::LifetimeList taken = std::move(param->bounds);
       param->bounds = {};
-      where.predicates.push(
+      where.predicates.push(arena, 
           lifetime_predicate(arena, param->lifetime, span, true, std::move(taken)),
           comma());
     }
@@ -92,9 +92,9 @@ auto self_predicate(syntax::Arena& arena,
   for (InferredBound bound : bounds) {
     auto* trait = arena.make<syntax::TraitBound>();
     trait->path = make_path(arena, true, {"core", "marker", bound.as_str()}, span);
-    predicate->bounds.push(trait, plus);
+    predicate->bounds.push(arena, trait, plus);
   }
-  predicate->bounds.push(make_lifetime_bound(arena, velkan_lifetime(span)), plus);
+  predicate->bounds.push(arena, make_lifetime_bound(arena, velkan_lifetime(span)), plus);
   return predicate;
 }
 
@@ -181,7 +181,7 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
   syntax::WhereClause& where = where_clause_or_default(sig.where_clause, arena);
   bound_own_params(arena, sig.generics, where);
   for (syntax::LifetimeParam* param : context.lifetimes(lifetimes.explicit_lifetimes)) {
-    where.predicates.push(
+    where.predicates.push(arena, 
         lifetime_predicate(arena, param->lifetime, param->lifetime.span(), false),
         comma());
   }
@@ -200,17 +200,17 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
   for (const syntax::Lifetime& lifetime : lifetimes.elided) {
     auto* param = arena.make<syntax::LifetimeParam>();
     param->lifetime = lifetime;
-    generics.params.push(param, comma());
-    where.predicates.push(lifetime_predicate(arena, lifetime, lifetime.span(), false),
+    generics.params.push(arena, param, comma());
+    where.predicates.push(arena, lifetime_predicate(arena, lifetime, lifetime.span(), false),
                           comma());
   }
   auto* velkan_param = arena.make<syntax::LifetimeParam>();
   velkan_param->lifetime = velkan_lifetime(Span::call_site());
-  generics.params.push(velkan_param, comma());
+  generics.params.push(arena, velkan_param, comma());
 
   // 9. `Self` outlives the future too, with the bounds it needs.
   if (has_self) {
-    where.predicates.push(
+    where.predicates.push(arena, 
         self_predicate(arena, inferred_bounds(sig, context.supertraits(),
                                               has_default, not_send)),
         comma());

@@ -89,7 +89,9 @@ TEST(ReceiverTest, TokenScansSeeEveryDepthButNotLiterals) {
   syntax::TokenSlice tokens = fixture.lex("a ( b [ { Self } ] ) \"fn\" r#fn");
   EXPECT_TRUE(has_self_in_token_stream(tokens));
   EXPECT_FALSE(contains_fn(tokens));
-  syntax::TokenList renamed(tokens.begin(), tokens.end());
+  syntax::Arena arena;
+  syntax::TokenList renamed;
+  renamed.assign(arena, tokens);
   EXPECT_FALSE(ReplaceSelf().visit_token_stream(renamed));
   EXPECT_TRUE(syntax::testing::same_tokens(tokens, renamed));
 }

@@ -17,19 +17,17 @@ class Arena {
   Arena() = default;
   Arena(const Arena&) = delete;
   auto operator=(const Arena&) -> Arena& = delete;
-  ~Arena();
+  ~Arena() = default;
 
-  // Constructs a T in the arena. Its destructor, if it has one that does
-  // anything, runs when the arena is destroyed, in reverse order.
+  // Constructs a T in the arena. Nothing is destroyed one by one: the
+  // arena releases its chunks and runs no destructors, so T must not need
+  // one.
   template <class T, class... Args>
   [[nodiscard]] auto make(Args&&... args) -> T* {
+    static_assert(std::is_trivially_destructible_v<T>,
+                  "arena objects are released without running destructors");
     void* memory = allocate(sizeof(T), alignof(T));
-    T* object = new (memory) T(std::forward<Args>(args)...);
-    if constexpr (!std::is_trivially_destructible_v<T>) {
-      destructors_.push_back(
-          {object, [](void* p) { static_cast<T*>(p)->~T(); }});
-    }
-    return object;
+    return new (memory) T(std::forward<Args>(args)...);
   }
 
   // Copies `text` into the arena; the result lives as long as the arena.
@@ -41,10 +39,6 @@ class Arena {
   [[nodiscard]] auto bytes_used() const -> size_t { return bytes_used_; }
 
  private:
-  struct Destructor {
-    void* object;
-    void (*destroy)(void*);
-  };
   struct Chunk {
     std::unique_ptr<std::byte[]> memory;
     size_t size;
@@ -54,7 +48,6 @@ class Arena {
   std::byte* next_ = nullptr;
   size_t left_ = 0;
   size_t bytes_used_ = 0;
-  std::vector<Destructor> destructors_;
 };
 
 }  // namespace syntax

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "syntax/small_vector.h"
 #include "syntax/token.h"
@@ -59,7 +58,7 @@ using Op3 = std::array<Token, 3>;
 }
 
 // Raw, balanced tokens: macro input, attribute input, syntax kept verbatim.
-using TokenList = std::vector<Token>;
+using TokenList = SmallVector<Token, 0>;
 
 // A list whose elements are separated by punctuation, keeping every
 // separator with its span; the last element may or may not have one.
@@ -82,9 +81,9 @@ struct Punctuated {
   }
   // Appends `value`. If the element before it has no separator, it gets
   // `sep`, so the list stays well formed.
-  void push(T value, const Sep& sep) {
+  void push(Arena& arena, T value, const Sep& sep) {
     if (!pairs.empty() && !present_sep(pairs.back().sep)) pairs.back().sep = sep;
-    pairs.push_back({std::move(value), Sep{}});
+    pairs.push_back(arena, {value, Sep{}});
   }
 
  private:

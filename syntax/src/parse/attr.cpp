@@ -19,7 +19,7 @@ auto peek_inner_attr(const ParseStream& in) -> bool {
 auto parse_attr_input(ParseStream& in, TokenList& out) -> bool {
   if (in.is_empty()) return true;
   if (in.peek().is_punct('=')) {
-    out.push_back(in.take());
+    out.push_back(in.arena(), in.take());
     if (in.is_empty()) {
       in.fail_here("expected expression");
       return false;
@@ -104,7 +104,7 @@ auto parse_outer_attrs(ParseStream& in, Attrs& out) -> bool {
   while (peek_outer_attr(in)) {
     Attribute* attr = parse_outer_attr(in);
     if (attr == nullptr) return false;
-    out.push_back(attr);
+    out.push_back(in.arena(), attr);
   }
   return true;
 }
@@ -115,7 +115,7 @@ auto parse_inner_attrs(ParseStream& in, Attrs& out) -> bool {
     attr->pound = in.take();
     attr->bang = in.take();
     if (parse_attr_brackets(in, attr) == nullptr) return false;
-    out.push_back(attr);
+    out.push_back(in.arena(), attr);
   }
   return true;
 }

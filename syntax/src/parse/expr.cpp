@@ -249,7 +249,7 @@ auto parse_lit(ParseStream& in) -> Expr* {
 auto make_verbatim(const ParseStream& in, const Token* start) -> Expr* {
   auto* verbatim = in.make<ExprVerbatim>();
   TokenSlice tokens = in.between(start);
-  verbatim->tokens.assign(tokens.begin(), tokens.end());
+  verbatim->tokens.assign(in.arena(), tokens);
   return verbatim;
 }
 
@@ -258,7 +258,7 @@ auto parse_expr_list(ParseStream& in, ExprList& out) -> bool {
   while (!in.is_empty()) {
     Expr* expr = parse_expr(in);
     if (expr == nullptr) return false;
-    out.pairs.push_back({expr, Token{}});
+    out.pairs.push_back(in.arena(), {expr, Token{}});
     if (in.is_empty()) break;
     if (!in.expect_punct1(',', out.pairs.back().sep)) return false;
   }
@@ -282,7 +282,7 @@ auto parse_paren_or_tuple(ParseStream& in) -> Expr* {
     auto* tuple = in.make<ExprTuple>();
     tuple->paren_open = open;
     tuple->paren_close = close;
-    tuple->elems.pairs.push_back({first, Token{}});
+    tuple->elems.pairs.push_back(in.arena(), {first, Token{}});
     if (!inner.expect_punct1(',', tuple->elems.pairs.back().sep) ||
         !parse_expr_list(inner, tuple->elems)) {
       return nullptr;
@@ -318,7 +318,7 @@ auto parse_array(ParseStream& in) -> Expr* {
   array->bracket_open = open;
   array->bracket_close = close;
   if (first != nullptr) {
-    array->elems.pairs.push_back({first, Token{}});
+    array->elems.pairs.push_back(in.arena(), {first, Token{}});
     if (inner.is_empty()) return array;
     if (!inner.expect_punct1(',', array->elems.pairs.back().sep) ||
         !parse_expr_list(inner, array->elems)) {
@@ -369,7 +369,7 @@ auto parse_struct(ParseStream& in, QSelf* qself, Path* path) -> Expr* {
     }
     FieldValue* field = parse_field_value(inner);
     if (field == nullptr) return nullptr;
-    expr->fields.pairs.push_back({field, Token{}});
+    expr->fields.pairs.push_back(in.arena(), {field, Token{}});
     if (inner.is_empty()) break;
     if (!inner.expect_punct1(',', expr->fields.pairs.back().sep)) {
       return nullptr;
@@ -476,7 +476,7 @@ auto parse_closure_params(ParseStream& in, ExprClosure& closure) -> bool {
   while (!in.peek().is_punct('|')) {
     Pat* param = parse_closure_param(in);
     if (param == nullptr) return false;
-    closure.inputs.pairs.push_back({param, Token{}});
+    closure.inputs.pairs.push_back(in.arena(), {param, Token{}});
     if (in.peek().is_punct('|')) break;
     if (!in.peek().is_punct(',')) {
       in.fail_here("expected `,` or `|`");
@@ -1055,7 +1055,7 @@ auto prepend_attrs(const ParseStream& in, Node* node, Attrs attrs) -> bool {
     in.fail_here("attributes are not allowed here");
     return false;
   }
-  attrs.insert(attrs.end(), slot->begin(), slot->end());
+  attrs.append(in.arena(), *slot);
   *slot = std::move(attrs);
   return true;
 }

@@ -136,7 +136,7 @@ auto parse_match(ParseStream& in) -> Expr* {
   while (!inner.is_empty()) {
     Arm* arm = parse_arm(inner);
     if (arm == nullptr) return nullptr;
-    expr->arms.push_back(arm);
+    expr->arms.push_back(in.arena(), arm);
   }
   return expr;
 }

@@ -9,7 +9,7 @@ void parse_lifetime_bounds(ParseStream& in, LifetimeList& out) {
   while (in.peek_lifetime()) {
     Lifetime lifetime;
     in.expect_lifetime(lifetime);
-    out.pairs.push_back({lifetime, Token{}});
+    out.pairs.push_back(in.arena(), {lifetime, Token{}});
     if (!in.peek().is_punct('+')) return;
     out.pairs.back().sep = in.take();
   }
@@ -87,7 +87,7 @@ auto parse_param_list(ParseStream& in, Token& lt, GenericParamList& params,
   while (!in.peek().is_punct('>')) {
     GenericParam* param = parse_generic_param(in);
     if (param == nullptr) return false;
-    params.pairs.push_back({param, Token{}});
+    params.pairs.push_back(in.arena(), {param, Token{}});
     if (in.peek().is_punct('>')) break;
     if (!in.peek().is_punct(',')) {
       in.fail_here("expected `,` or `>`");
@@ -135,7 +135,7 @@ auto parse_where_clause(ParseStream& in, WhereClause*& out) -> bool {
   while (can_begin_predicate(in)) {
     WherePredicate* predicate = parse_where_predicate(in);
     if (predicate == nullptr) return false;
-    clause->predicates.pairs.push_back({predicate, Token{}});
+    clause->predicates.pairs.push_back(in.arena(), {predicate, Token{}});
     if (!in.peek().is_punct(',')) break;
     clause->predicates.pairs.back().sep = in.take();
   }

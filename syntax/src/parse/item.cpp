@@ -18,9 +18,9 @@ auto make_verbatim(const ParseStream& in, const Attrs& attrs,
   TokenStream printed;
   for (const Attribute* attr : attrs) print(*attr, printed);
   TokenSlice rest = in.between(start);
-  item->tokens.reserve(printed.size() + rest.size());
-  item->tokens.assign(printed.entries().begin(), printed.entries().end());
-  item->tokens.insert(item->tokens.end(), rest.begin(), rest.end());
+  item->tokens.reserve(in.arena(), printed.size() + rest.size());
+  item->tokens.assign(in.arena(), printed.entries());
+  item->tokens.append(in.arena(), rest);
   return item;
 }
 
@@ -129,7 +129,7 @@ auto parse_use_tree(ParseStream& in) -> UseTree* {
       if (tree == nullptr) return nullptr;
       Token comma;
       if (!inner.is_empty() && !inner.expect_punct1(',', comma)) return nullptr;
-      group->items.pairs.push_back({tree, comma});
+      group->items.pairs.push_back(in.arena(), {tree, comma});
     }
     return group;
   }
@@ -462,7 +462,8 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   if (in.peek_keyword("const")) {
     size_t n = in.peek_keyword("unsafe", 1) ? 2 : 1;
     if (in.peek_keyword("impl", n)) {
-      Attrs kept = attrs;
+      Attrs kept;
+      kept.assign(in.arena(), attrs);
       return with_visibility(parse_impl_rest(in, std::move(kept), default_kw));
     }
     if (in.peek_keyword("trait", n) || in.peek_keyword("auto", n)) {
@@ -473,7 +474,8 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   }
   if (in.peek_keyword("impl") ||
       (in.peek_keyword("unsafe") && in.peek_keyword("impl", 1))) {
-    Attrs kept = attrs;
+    Attrs kept;
+    kept.assign(in.arena(), attrs);
     return with_visibility(parse_impl_rest(in, std::move(kept), default_kw));
   }
   if (in.peek_keyword("type")) {
@@ -505,7 +507,8 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   }
   if (in.peek_keyword("extern") ||
       (in.peek_keyword("unsafe") && in.peek_keyword("extern", 1))) {
-    Attrs kept = attrs;
+    Attrs kept;
+    kept.assign(in.arena(), attrs);
     return with_visibility(parse_foreign_mod_rest(in, std::move(kept)));
   }
   if (in.peek_keyword("static") ||

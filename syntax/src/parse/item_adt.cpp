@@ -48,7 +48,7 @@ auto parse_field_list(ParseStream& inner, FieldList& out, ParseField parse)
     if (field == nullptr) return false;
     Token comma;
     if (!inner.is_empty() && !inner.expect_punct1(',', comma)) return false;
-    out.pairs.push_back({field, comma});
+    out.pairs.push_back(inner.arena(), {field, comma});
   }
   return true;
 }
@@ -152,7 +152,7 @@ auto parse_enum_rest(ParseStream& in, Attrs attrs, Visibility* vis)
     if (!inner->is_empty() && !inner->expect_punct1(',', comma)) {
       return nullptr;
     }
-    item->variants.pairs.push_back({variant, comma});
+    item->variants.pairs.push_back(in.arena(), {variant, comma});
   }
   return item;
 }

@@ -74,7 +74,7 @@ auto is_named_param(const ParseStream& in) -> bool {
 // as a parameter type, so it stays one, kept as raw tokens.
 auto dots_as_type(const ParseStream& in, const Op3& dots) -> Type* {
   auto* ty = in.make<TypeVerbatim>();
-  ty->tokens.assign(dots.begin(), dots.end());
+  ty->tokens.assign(in.arena(), dots);
   return ty;
 }
 
@@ -126,7 +126,7 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
         typed->pat = pat;
         typed->colon = colon;
         typed->ty = dots_as_type(in, dots);
-        sig.inputs.pairs.push_back({typed, comma});
+        sig.inputs.pairs.push_back(in.arena(), {typed, comma});
         continue;
       }
       auto* typed = in.make<FnArgTyped>();
@@ -139,7 +139,7 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
     }
     Token comma;
     if (!in.is_empty() && !in.expect_punct1(',', comma)) return false;
-    sig.inputs.pairs.push_back({arg, comma});
+    sig.inputs.pairs.push_back(in.arena(), {arg, comma});
   }
   return true;
 }

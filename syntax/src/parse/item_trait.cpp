@@ -82,7 +82,7 @@ auto parse_item_body(ParseStream& inner, Attrs& inner_attrs, ItemList& items,
     if (!parse_outer_attrs(inner, attrs)) return false;
     Item* item = parse_item(inner, std::move(attrs), context);
     if (item == nullptr) return false;
-    items.push_back(item);
+    items.push_back(inner.arena(), item);
   }
   return true;
 }

@@ -209,12 +209,12 @@ auto ParseStream::expect_group(Delimiter delimiter, Token& open, Token& close,
 
 void ParseStream::take_tree(TokenList& out) {
   size_t size = tree_size(TokenSlice(pos_, end_));
-  out.insert(out.end(), pos_, pos_ + size);
+  out.append(arena(), TokenSlice(pos_, size));
   pos_ += size;
 }
 
 void ParseStream::take_rest(TokenList& out) {
-  out.insert(out.end(), pos_, end_);
+  out.append(arena(), TokenSlice(pos_, end_));
   pos_ = end_;
 }
 

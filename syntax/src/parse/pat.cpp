@@ -190,7 +190,7 @@ auto parse_maybe_guarded(ParseStream& in) -> Pat* {
   if (parse_expr(in) == nullptr) return nullptr;
   auto* verbatim = in.make<PatVerbatim>();
   TokenSlice tokens = in.between(start);
-  verbatim->tokens.assign(tokens.begin(), tokens.end());
+  verbatim->tokens.assign(in.arena(), tokens);
   return verbatim;
 }
 
@@ -199,7 +199,7 @@ auto parse_pat_list(ParseStream& inner, PatList& out) -> bool {
   while (!inner.is_empty()) {
     Pat* pat = parse_maybe_guarded(inner);
     if (pat == nullptr) return false;
-    out.push(pat, Token());
+    out.push(inner.arena(), pat, Token());
     if (inner.is_empty()) break;
     Token comma;
     if (!inner.expect_punct1(',', comma)) return false;
@@ -276,7 +276,7 @@ auto parse_raw_binding(ParseStream& in) -> Pat* {
   if (in.eat_punct1('@') && parse_pat_no_top_alt(in) == nullptr) return nullptr;
   auto* verbatim = in.make<PatVerbatim>();
   TokenSlice tokens = in.between(start);
-  verbatim->tokens.assign(tokens.begin(), tokens.end());
+  verbatim->tokens.assign(in.arena(), tokens);
   return verbatim;
 }
 
@@ -329,7 +329,7 @@ auto parse_struct_fields(ParseStream& in, PatStruct& pat) -> bool {
     }
     FieldPat* field = parse_field_pat(inner, std::move(attrs));
     if (field == nullptr) return false;
-    pat.fields.push(field, Token());
+    pat.fields.push(in.arena(), field, Token());
     if (inner.is_empty()) break;
     Token comma = inner.eat_punct1(',');
     if (!comma) {
@@ -418,7 +418,7 @@ auto parse_reference(ParseStream& in) -> Pat* {
     if (parse_operand_without_range(in) == nullptr) return nullptr;
     auto* verbatim = in.make<PatVerbatim>();
     TokenSlice tokens = in.between(start);
-    verbatim->tokens.assign(tokens.begin(), tokens.end());
+    verbatim->tokens.assign(in.arena(), tokens);
     return verbatim;
   }
   auto* pat = in.make<PatReference>();
@@ -467,7 +467,7 @@ auto parse_single(ParseStream& in) -> Pat* {
   } else if (next.is_punct('!')) {
     // The never pattern (unstable), kept as its token.
     auto* never = in.make<PatVerbatim>();
-    never->tokens.push_back(in.take());
+    never->tokens.push_back(in.arena(), in.take());
     return never;
   } else if (next.is_keyword("box")) {
     return parse_box(in);
@@ -500,12 +500,12 @@ auto parse_alternatives(ParseStream& in) -> Pat* {
   if (!leading && !peek_vert(in)) return first;
   auto* alternatives = in.make<PatOr>();
   alternatives->leading_vert = leading;
-  alternatives->cases.push(first, Token());
+  alternatives->cases.push(in.arena(), first, Token());
   while (peek_vert(in)) {
     Token vert = in.take();
     Pat* next = parse_single(in);
     if (next == nullptr) return nullptr;
-    alternatives->cases.push(next, vert);
+    alternatives->cases.push(in.arena(), next, vert);
   }
   return alternatives;
 }

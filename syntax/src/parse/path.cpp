@@ -45,7 +45,7 @@ auto parse_parenthesized_args(ParseStream& in, const Op2& colon2)
     while (!inner.is_empty()) {
       Type* ty = parse_type(inner);
       if (ty == nullptr) return nullptr;
-      args->inputs.push(ty, Token{});
+      args->inputs.push(in.arena(), ty, Token{});
       if (inner.is_empty()) break;
       Token comma;
       if (!inner.expect_punct1(',', comma)) return nullptr;
@@ -86,7 +86,7 @@ auto parse_segments(ParseStream& in, PathStyle style, Path& path) -> bool {
     auto* segment = in.make<PathSegment>();
     segment->ident = Ident{in.take()};
     if (!parse_segment_args(in, style, segment->arguments)) return false;
-    path.segments.pairs.push_back({segment, Op2{}});
+    path.segments.pairs.push_back(in.arena(), {segment, Op2{}});
     if (!in.peek_punct("::")) return true;
     path.segments.pairs.back().sep = in.eat_punct2("::");
   }
@@ -230,7 +230,7 @@ auto parse_angle_bracketed_args(ParseStream& in, const Op2& colon2)
   while (!in.peek().is_punct('>')) {
     GenericArgument* arg = parse_generic_arg(in);
     if (arg == nullptr) return nullptr;
-    args->args.pairs.push_back({arg, Token{}});
+    args->args.pairs.push_back(in.arena(), {arg, Token{}});
     if (in.peek().is_punct('>')) break;
     if (!in.peek().is_punct(',')) {
       in.fail_here("expected `,` or `>`");

@@ -227,7 +227,7 @@ auto parse_stmts(ParseStream& in, StmtList& out) -> bool {
   while (!in.is_empty()) {
     Stmt* stmt = parse_stmt(in);
     if (stmt == nullptr) return false;
-    out.push_back(stmt);
+    out.push_back(in.arena(), stmt);
   }
   return true;
 }

@@ -61,7 +61,7 @@ auto parse_more_bounds(ParseStream& in, BoundList& out) -> bool {
     if (!can_begin_bound(in)) return true;
     TypeParamBound* bound = parse_type_param_bound(in);
     if (bound == nullptr) return false;
-    out.pairs.push_back({bound, Token{}});
+    out.pairs.push_back(in.arena(), {bound, Token{}});
   }
   return true;
 }
@@ -70,14 +70,14 @@ auto parse_more_bounds(ParseStream& in, BoundList& out) -> bool {
 // `~const`, `const`, `[const]`, then `async`, then `?` or `!`.
 auto parse_trait_bound_rest(ParseStream& in, TraitBound* bound) -> bool {
   if (in.peek().is_punct('~') && in.peek_keyword("const", 1)) {
-    bound->modifiers.push_back(in.take());
-    bound->modifiers.push_back(in.take());
+    bound->modifiers.push_back(in.arena(), in.take());
+    bound->modifiers.push_back(in.arena(), in.take());
   } else if (in.peek_keyword("const")) {
-    bound->modifiers.push_back(in.take());
+    bound->modifiers.push_back(in.arena(), in.take());
   } else if (peek_bracket_const(in)) {
     in.take_tree(bound->modifiers);
   }
-  if (peek_async_modifier(in)) bound->modifiers.push_back(in.take());
+  if (peek_async_modifier(in)) bound->modifiers.push_back(in.arena(), in.take());
   if (in.peek().is_punct('?') || in.peek().is_punct('!')) {
     // `?Trait` and `!Trait` take no binder, constness or `async`.
     std::string_view clash = bound->lifetimes != nullptr ? "`for<...>` binder"
@@ -92,7 +92,7 @@ auto parse_trait_bound_rest(ParseStream& in, TraitBound* bound) -> bool {
                    "` trait polarity modifier");
       return false;
     }
-    bound->modifiers.push_back(in.take());
+    bound->modifiers.push_back(in.arena(), in.take());
   }
   bound->path = parse_path(in, PathStyle::Type);
   return bound->path != nullptr;
@@ -127,18 +127,18 @@ auto parse_precise_capture(ParseStream& in) -> PreciseCapture* {
   if (!in.expect_punct1('<', capture->lt)) return nullptr;
   while (!in.peek().is_punct('>')) {
     if (in.peek_lifetime()) {
-      capture->params.push_back(in.take());
+      capture->params.push_back(in.arena(), in.take());
     } else if (!in.peek_ident() && !in.peek_keyword("Self")) {
       in.fail_here("expected one of: lifetime, identifier, `Self`");
       return nullptr;
     }
-    capture->params.push_back(in.take());
+    capture->params.push_back(in.arena(), in.take());
     if (in.peek().is_punct('>')) break;
     if (!in.peek().is_punct(',')) {
       in.fail_here("expected `,` or `>`");
       return nullptr;
     }
-    capture->params.push_back(in.take());
+    capture->params.push_back(in.arena(), in.take());
   }
   capture->gt = in.take();
   return capture;
@@ -148,7 +148,7 @@ auto parse_precise_capture(ParseStream& in) -> PreciseCapture* {
 auto finish_bare_trait_object(ParseStream& in, TypeParamBound* first,
                               bool allow_plus) -> Type* {
   auto* object = in.make<TypeTraitObject>();
-  object->bounds.pairs.push_back({first, Token{}});
+  object->bounds.pairs.push_back(in.arena(), {first, Token{}});
   if (allow_plus && !parse_more_bounds(in, object->bounds)) return nullptr;
   return object;
 }
@@ -217,7 +217,7 @@ auto parse_bare_fn_args(ParseStream& in, TypeBareFn& fn) -> bool {
     }
     arg->ty = parse_type(in);
     if (arg->ty == nullptr) return false;
-    fn.inputs.pairs.push_back({arg, Token{}});
+    fn.inputs.pairs.push_back(in.arena(), {arg, Token{}});
     if (in.is_empty()) break;
     Token comma;
     if (!in.expect_punct1(',', comma)) return false;
@@ -279,7 +279,7 @@ auto parse_reference(ParseStream& in) -> Type* {
     if (parse_type_impl(in, false) == nullptr) return nullptr;
     auto* verbatim = in.make<TypeVerbatim>();
     TokenSlice tokens = in.between(start);
-    verbatim->tokens.assign(tokens.begin(), tokens.end());
+    verbatim->tokens.assign(in.arena(), tokens);
     return verbatim;
   }
   ref->mut_kw = in.eat_keyword("mut");
@@ -368,7 +368,7 @@ auto parse_paren_or_tuple(ParseStream& in, bool allow_plus) -> Type* {
     if (bound == nullptr) return paren;  // reported by parse_type
     return finish_bare_trait_object(in, bound, true);
   }
-  tuple->elems.pairs.push_back({first, Token{}});
+  tuple->elems.pairs.push_back(in.arena(), {first, Token{}});
   while (!inner.is_empty()) {
     Token comma;
     if (!inner.expect_punct1(',', comma)) return nullptr;
@@ -376,7 +376,7 @@ auto parse_paren_or_tuple(ParseStream& in, bool allow_plus) -> Type* {
     if (inner.is_empty()) break;
     Type* elem = parse_type(inner);
     if (elem == nullptr) return nullptr;
-    tuple->elems.pairs.push_back({elem, Token{}});
+    tuple->elems.pairs.push_back(in.arena(), {elem, Token{}});
   }
   return tuple;
 }
@@ -444,18 +444,18 @@ auto parse_unsafe_binder(ParseStream& in) -> Type* {
   if (!parse_generics(in, params) || parse_type(in) == nullptr) return nullptr;
   auto* verbatim = in.make<TypeVerbatim>();
   TokenSlice tokens = in.between(start);
-  verbatim->tokens.assign(tokens.begin(), tokens.end());
+  verbatim->tokens.assign(in.arena(), tokens);
   return verbatim;
 }
 
 // `builtin # name(..)` (unstable built-in type syntax): kept as its tokens.
 auto parse_builtin_type(ParseStream& in) -> Type* {
   auto* verbatim = in.make<TypeVerbatim>();
-  verbatim->tokens.push_back(in.take());
-  verbatim->tokens.push_back(in.take());
+  verbatim->tokens.push_back(in.arena(), in.take());
+  verbatim->tokens.push_back(in.arena(), in.take());
   Ident name;
   if (!in.expect_ident(name)) return nullptr;
-  verbatim->tokens.push_back(name.token);
+  verbatim->tokens.push_back(in.arena(), name.token);
   const Token& t = in.peek();
   if (t.kind() != TokenKind::Open || t.delimiter() == Delimiter::None) {
     in.fail_here("expected `(`");
@@ -580,7 +580,7 @@ auto parse_bounds(ParseStream& in, BoundList& out, bool allow_empty) -> bool {
   }
   TypeParamBound* first = parse_type_param_bound(in);
   if (first == nullptr) return false;
-  out.pairs.push_back({first, Token{}});
+  out.pairs.push_back(in.arena(), {first, Token{}});
   return parse_more_bounds(in, out);
 }
 

@@ -9,12 +9,6 @@ namespace {
 constexpr size_t kChunkSize = 64 * 1024;
 }
 
-Arena::~Arena() {
-  for (auto it = destructors_.rbegin(); it != destructors_.rend(); ++it) {
-    it->destroy(it->object);
-  }
-}
-
 auto Arena::allocate(size_t size, size_t align) -> void* {
   // Alignments are powers of two: the padding is a mask, not a division.
   auto padding = [&] {
