@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -33,12 +34,27 @@ class Arena {
   // Copies `text` into the arena; the result lives as long as the arena.
   [[nodiscard]] auto store(std::string_view text) -> std::string_view;
 
-  [[nodiscard]] auto allocate(size_t size, size_t align) -> void*;
+  // `align` is a power of two.
+  [[nodiscard]] auto allocate(size_t size, size_t align) -> void* {
+    // Every node of a tree comes through here: the common case, room in
+    // the current chunk, is a few instructions inline.
+    size_t pad = (0 - reinterpret_cast<uintptr_t>(next_)) & (align - 1);
+    if (next_ != nullptr && pad + size <= left_) {
+      std::byte* result = next_ + pad;
+      next_ = result + size;
+      left_ -= pad + size;
+      bytes_used_ += size;
+      return result;
+    }
+    return allocate_in_new_chunk(size, align);
+  }
 
   // Bytes handed out so far (for benchmarks).
   [[nodiscard]] auto bytes_used() const -> size_t { return bytes_used_; }
 
  private:
+  auto allocate_in_new_chunk(size_t size, size_t align) -> void*;
+
   struct Chunk {
     std::unique_ptr<std::byte[]> memory;
     size_t size;

@@ -129,7 +129,12 @@ class ParseStream {
 
   // Like the eat_ forms, but record "expected `...`" when absent.
   auto expect_keyword(std::string_view word, Token& out) -> bool;
-  auto expect_punct1(char ch, Token& out) -> bool;
+  auto expect_punct1(char ch, Token& out) -> bool {
+    out = eat_punct1(ch);
+    if (out) return true;
+    fail_expected(std::string_view(&ch, 1));
+    return false;
+  }
   auto expect_punct2(std::string_view op, Op2& out) -> bool;
 
   // Takes an identifier that can name things (see peek_ident), or records
@@ -177,12 +182,73 @@ class ParseStream {
 
  private:
   [[nodiscard]] auto tree_at(size_t n) const -> const Token*;
+  // Records "expected `what`" at the next token.
+  void fail_expected(std::string_view what) const;
 
   const Token* pos_;
   const Token* end_;
   ParseState* state_;
   Span end_span_;
 };
+
+// The lookups the parser makes for nearly every token, inline.
+inline auto ParseStream::tree_at(size_t n) const -> const Token* {
+  const Token* p = pos_;
+  for (; n > 0 && p != end_; --n) {
+    p += p->kind() == TokenKind::Open ? p->inner_size() + 2 : 1;
+  }
+  return p == end_ ? nullptr : p;
+}
+
+inline auto ParseStream::peek(size_t n) const -> const Token& {
+  static constexpr Token kAbsent;
+  if (n == 0) return pos_ != end_ ? *pos_ : kAbsent;
+  const Token* t = tree_at(n);
+  return t != nullptr ? *t : kAbsent;
+}
+
+inline auto ParseStream::peek_keyword(std::string_view word, size_t n) const
+    -> bool {
+  return peek(n).is_keyword(word);
+}
+
+inline auto ParseStream::peek_ident(size_t n) const -> bool {
+  const Token& t = peek(n);
+  return t.is_ident() && !t.is_reserved(state_->edition());
+}
+
+inline auto ParseStream::peek_punct(std::string_view op, size_t n) const
+    -> bool {
+  const Token* t = tree_at(n);
+  for (size_t i = 0; i < op.size(); ++i, ++t) {
+    if (t == nullptr || t == end_ || !t->is_punct(op[i])) return false;
+    if (i + 1 < op.size() && t->spacing() != Spacing::Joint) return false;
+  }
+  return true;
+}
+
+inline auto ParseStream::peek_group(Delimiter delimiter, size_t n) const
+    -> bool {
+  return peek(n).is_open(delimiter);
+}
+
+inline auto ParseStream::take() -> Token { return *pos_++; }
+
+inline auto ParseStream::eat_punct2(std::string_view op) -> Op2 {
+  Op2 result{};
+  if (!peek_punct(op)) return result;
+  result[0] = take();
+  result[1] = take();
+  return result;
+}
+
+inline auto ParseStream::eat_keyword(std::string_view word) -> Token {
+  return peek_keyword(word) ? take() : Token();
+}
+
+inline auto ParseStream::eat_punct1(char ch) -> Token {
+  return peek(0).is_punct(ch) ? take() : Token();
+}
 
 // Records what a parse tested at one position and turns the record into the
 // error for "none of them": "expected X", "expected X or Y", "expected one

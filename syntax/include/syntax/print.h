@@ -22,7 +22,14 @@ namespace syntax {
 
 // Appends one token field: nothing if Absent, a group boundary for Open and
 // Close entries.
-void print_token(const Token& token, TokenStream& out);
+inline void print_token(const Token& token, TokenStream& out) {
+  switch (token.kind()) {
+    case TokenKind::Absent: return;
+    case TokenKind::Open: out.open_group(token); return;
+    case TokenKind::Close: out.close_group(token); return;
+    default: out.push(token); return;
+  }
+}
 
 // An indented dump of a node and everything below it, one field per line,
 // for tests and tools: the structure the parser gave the tokens.

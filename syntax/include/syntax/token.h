@@ -13,8 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string_view>
 
+#include "syntax/edition.h"
 #include "syntax/span.h"
 
 namespace syntax {
@@ -38,6 +41,51 @@ enum class Spacing : uint8_t { Alone, Joint };
 // Sentinel for a token built by the engine rather than read from the input.
 inline constexpr uint32_t kNoOrigin = 0xffff'ffffu;
 
+// The first edition in which `word` is a strict or reserved keyword (and so
+// names nothing unless written raw), or nullopt for a word that never is.
+// Contextual keywords (`union`, `auto`, `default`, ...) are not reserved.
+[[nodiscard]] constexpr auto reserved_since(std::string_view w)
+    -> std::optional<Edition> {
+  auto any = [&](std::initializer_list<std::string_view> words) {
+    for (std::string_view word : words) {
+      if (w == word) return true;
+    }
+    return false;
+  };
+  constexpr std::optional<Edition> always = Edition::E2015;
+  // Dispatch on the length first: few keywords share one.
+  switch (w.size()) {
+    case 1: return w == "_" ? always : std::nullopt;
+    case 2: return any({"as", "do", "fn", "if", "in"}) ? always : std::nullopt;
+    case 3:
+      if (w == "dyn" || w == "try") return Edition::E2018;
+      if (w == "gen") return Edition::E2024;
+      return any({"box", "for", "let", "mod", "mut", "pub", "ref", "use"})
+                 ? always
+                 : std::nullopt;
+    case 4:
+      return any({"else", "enum", "impl", "loop", "move", "priv", "self",
+                  "Self", "true", "type"})
+                 ? always
+                 : std::nullopt;
+    case 5:
+      if (w == "async" || w == "await") return Edition::E2018;
+      return any({"break", "const", "crate", "false", "final", "macro",
+                  "match", "super", "trait", "where", "while", "yield"})
+                 ? always
+                 : std::nullopt;
+    case 6:
+      return any({"become", "extern", "return", "static", "struct", "typeof",
+                  "unsafe"})
+                 ? always
+                 : std::nullopt;
+    case 7: return any({"unsized", "virtual"}) ? always : std::nullopt;
+    case 8:
+      return any({"abstract", "continue", "override"}) ? always : std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
 class Token {
  public:
   constexpr Token() = default;
@@ -48,6 +96,11 @@ class Token {
     t.text_ = text.data();
     t.size_ = static_cast<uint32_t>(text.size());
     t.flags_ = raw ? kRaw : 0;
+    // Classified once here, as the parser asks for nearly every identifier
+    // whether it is a keyword, often more than once.
+    if (auto since = reserved_since(text); since && !raw) {
+      t.ch_ = static_cast<char>(1 + static_cast<uint8_t>(*since));
+    }
     return t;
   }
   [[nodiscard]] static constexpr auto punct(char ch, Spacing spacing,
@@ -150,6 +203,11 @@ class Token {
     }
     return true;
   }
+  // A non-raw identifier that is a strict or reserved keyword in `edition`.
+  [[nodiscard]] constexpr auto is_reserved(Edition edition) const -> bool {
+    return kind_ == TokenKind::Ident && ch_ != 0 &&
+           static_cast<uint8_t>(edition) + 1 >= static_cast<uint8_t>(ch_);
+  }
   [[nodiscard]] constexpr auto is_open(Delimiter delimiter) const -> bool {
     return kind_ == TokenKind::Open && delimiter == this->delimiter();
   }
@@ -179,7 +237,9 @@ class Token {
   uint32_t origin_ = kNoOrigin;
   TokenKind kind_ = TokenKind::Absent;
   uint8_t flags_ = 0;
-  char ch_ = 0;  // punctuation character, or delimiter of Open/Close
+  // Punctuation character; delimiter of Open/Close; for an identifier, 0 or
+  // 1 + the edition from which it is reserved (see reserved_since).
+  char ch_ = 0;
 };
 
 static_assert(sizeof(Token) == 32, "tokens are kept small: streams are flat arrays of them");

@@ -1,6 +1,7 @@
 // Token streams: flat, balanced sequences of tokens (see token.h).
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -19,7 +20,12 @@ class TokenStream {
   TokenStream() = default;
 
   // Appends an identifier, punctuation character or literal.
-  void push(const Token& token);
+  void push(const Token& token) {
+    assert(token.kind() == TokenKind::Ident ||
+           token.kind() == TokenKind::Punct ||
+           token.kind() == TokenKind::Literal);
+    entries_.push_back(token);
+  }
   // Opens a group; entries pushed until the matching close_group() are its
   // inner stream.
   void open_group(Delimiter delimiter, Span whole, Span open_delimiter);

@@ -7,39 +7,6 @@ namespace syntax {
 
 namespace {
 
-// Whether `word` is a strict or reserved keyword of `edition`. Called for
-// nearly every identifier the parser meets, so it dispatches on the length
-// and compares with the few keywords of that length only.
-auto reserved_word(std::string_view w, Edition edition) -> bool {
-  auto any = [&](std::initializer_list<std::string_view> words) {
-    for (std::string_view word : words) {
-      if (w == word) return true;
-    }
-    return false;
-  };
-  bool since_2018 = edition >= Edition::E2018;
-  switch (w.size()) {
-    case 1: return w == "_";
-    case 2: return any({"as", "do", "fn", "if", "in"});
-    case 3:
-      if (w == "dyn" || w == "try") return since_2018;
-      if (w == "gen") return edition >= Edition::E2024;
-      return any({"box", "for", "let", "mod", "mut", "pub", "ref", "use"});
-    case 4:
-      return any({"else", "enum", "impl", "loop", "move", "priv", "self", "Self", "true",
-                  "type"});
-    case 5:
-      return any({"break", "const", "crate", "false", "final", "macro", "match", "super",
-                  "trait", "where", "while", "yield"}) ||
-             (since_2018 && any({"async", "await"}));
-    case 6:
-      return any({"become", "extern", "return", "static", "struct", "typeof", "unsafe"});
-    case 7: return any({"unsized", "virtual"});
-    case 8: return any({"abstract", "continue", "override"});
-    default: return false;
-  }
-}
-
 // "`text`". Built by appending: g++ 12 warns (-Wrestrict, falsely) about
 // `"`" + std::string(text)` at -O2.
 auto backticked(std::string_view text) -> std::string {
@@ -60,40 +27,10 @@ ParseStream::ParseStream(TokenSlice trees, ParseState& state, Span end_span)
       state_(&state),
       end_span_(end_span) {}
 
-auto ParseStream::tree_at(size_t n) const -> const Token* {
-  const Token* p = pos_;
-  for (; n > 0 && p != end_; --n) {
-    p += p->kind() == TokenKind::Open ? p->inner_size() + 2 : 1;
-  }
-  return p == end_ ? nullptr : p;
-}
-
-auto ParseStream::peek(size_t n) const -> const Token& {
-  static constexpr Token kAbsent;
-  const Token* t = tree_at(n);
-  return t != nullptr ? *t : kAbsent;
-}
-
-auto ParseStream::peek_keyword(std::string_view word, size_t n) const -> bool {
-  return peek(n).is_keyword(word);
-}
-
-auto ParseStream::peek_punct(std::string_view op, size_t n) const -> bool {
-  const Token* t = tree_at(n);
-  for (size_t i = 0; i < op.size(); ++i, ++t) {
-    if (t == nullptr || t == end_ || !t->is_punct(op[i])) return false;
-    if (i + 1 < op.size() && t->spacing() != Spacing::Joint) return false;
-  }
-  return true;
-}
 
 auto ParseStream::is_keyword(std::string_view word) const -> bool {
-  return reserved_word(word, state_->edition());
-}
-
-auto ParseStream::peek_ident(size_t n) const -> bool {
-  const Token& t = peek(n);
-  return t.is_ident() && (t.is_raw() || !is_keyword(t.text()));
+  auto since = reserved_since(word);
+  return since && state_->edition() >= *since;
 }
 
 auto ParseStream::peek_any_ident(size_t n) const -> bool {
@@ -110,36 +47,10 @@ auto ParseStream::peek_literal(size_t n) const -> bool {
   return peek(n).kind() == TokenKind::Literal;
 }
 
-auto ParseStream::peek_group(Delimiter delimiter, size_t n) const -> bool {
-  return peek(n).is_open(delimiter);
-}
-
-auto ParseStream::take() -> Token {
-  Token t = *pos_;
-  ++pos_;
-  return t;
-}
-
-auto ParseStream::eat_keyword(std::string_view word) -> Token {
-  return peek_keyword(word) ? take() : Token();
-}
-
 auto ParseStream::eat_punct(std::string_view op) -> Op3 {
   Op3 result{};
   if (!peek_punct(op)) return result;
   for (size_t i = 0; i < op.size(); ++i) result[i] = take();
-  return result;
-}
-
-auto ParseStream::eat_punct1(char ch) -> Token {
-  return peek(0).is_punct(ch) ? take() : Token();
-}
-
-auto ParseStream::eat_punct2(std::string_view op) -> Op2 {
-  Op2 result{};
-  if (!peek_punct(op)) return result;
-  result[0] = take();
-  result[1] = take();
   return result;
 }
 
@@ -150,11 +61,8 @@ auto ParseStream::expect_keyword(std::string_view word, Token& out) -> bool {
   return false;
 }
 
-auto ParseStream::expect_punct1(char ch, Token& out) -> bool {
-  out = eat_punct1(ch);
-  if (out) return true;
-  fail_here("expected " + backticked(std::string_view(&ch, 1)));
-  return false;
+void ParseStream::fail_expected(std::string_view what) const {
+  fail_here("expected " + backticked(what));
 }
 
 auto ParseStream::expect_punct2(std::string_view op, Op2& out) -> bool {

@@ -4,12 +4,6 @@
 
 namespace syntax {
 
-void TokenStream::push(const Token& token) {
-  assert(token.kind() == TokenKind::Ident || token.kind() == TokenKind::Punct ||
-         token.kind() == TokenKind::Literal);
-  entries_.push_back(token);
-}
-
 void TokenStream::open_group(Delimiter delimiter, Span whole,
                              Span open_delimiter) {
   open_group(Token::open(delimiter, whole, open_delimiter));

@@ -5,15 +5,6 @@
 
 namespace syntax {
 
-void print_token(const Token& token, TokenStream& out) {
-  switch (token.kind()) {
-    case TokenKind::Absent: return;
-    case TokenKind::Open: out.open_group(token); return;
-    case TokenKind::Close: out.close_group(token); return;
-    default: out.push(token); return;
-  }
-}
-
 namespace {
 
 void print_field(const Token& token, TokenStream& out) {
