@@ -408,7 +408,7 @@ auto parse_operand_without_range(ParseStream& in) -> Pat* {
   return pat;
 }
 
-auto parse_reference(ParseStream& in) -> Pat* {
+auto parse_reference_pat(ParseStream& in) -> Pat* {
   // `&pin mut x`, `&pin const x` (pinned references, unstable): kept as raw
   // tokens.
   if (in.peek_keyword("pin", 1) &&
@@ -461,7 +461,7 @@ auto parse_single(ParseStream& in) -> Pat* {
     wild->underscore = in.take();
     return wild;
   } else if (next.is_punct('&')) {
-    return parse_reference(in);
+    return parse_reference_pat(in);
   } else if (next.is_punct('.') && peek_range_op(in)) {
     return parse_rest_or_range_to(in);
   } else if (next.is_punct('!')) {

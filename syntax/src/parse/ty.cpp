@@ -266,7 +266,7 @@ auto parse_for_type(ParseStream& in, bool allow_plus) -> Type* {
   return finish_bare_trait_object(in, bound, allow_plus);
 }
 
-auto parse_reference(ParseStream& in) -> Type* {
+auto parse_reference_type(ParseStream& in) -> Type* {
   const Token* start = in.position();
   auto* ref = in.make<TypeReference>();
   ref->and_token = in.take();
@@ -381,7 +381,7 @@ auto parse_paren_or_tuple(ParseStream& in, bool allow_plus) -> Type* {
   return tuple;
 }
 
-auto peek_macro_bang(const ParseStream& in) -> bool {
+auto peek_macro_type_bang(const ParseStream& in) -> bool {
   if (!in.peek().is_punct('!')) return false;
   const Token& next = in.peek(1);
   return next.kind() == TokenKind::Open && next.delimiter() != Delimiter::None;
@@ -392,7 +392,7 @@ auto parse_path_type(ParseStream& in, bool allow_plus) -> Type* {
   QSelf* qself = nullptr;
   Path* path = parse_qualified_path(in, PathStyle::Type, qself);
   if (path == nullptr) return nullptr;
-  if (qself == nullptr && peek_macro_bang(in)) {
+  if (qself == nullptr && peek_macro_type_bang(in)) {
     auto* mac = in.make<TypeMacro>();
     mac->mac = parse_macro_rest(in, path);
     return mac->mac != nullptr ? mac : nullptr;
@@ -422,7 +422,7 @@ auto parse_type_group(ParseStream& in, bool allow_plus) -> Type* {
     return group;
   }
   bool plus = allow_plus && in.peek().is_punct('+');
-  if (!plus && !peek_macro_bang(in)) return group;
+  if (!plus && !peek_macro_type_bang(in)) return group;
   Path* path = type_path->path;
   path->group_open = group->group_open;
   path->group_close = group->group_close;
@@ -480,7 +480,7 @@ auto parse_type_start(ParseStream& in, bool allow_plus) -> Type* {
       case Delimiter::Brace: break;
     }
   } else if (t.is_punct('&')) {
-    return parse_reference(in);
+    return parse_reference_type(in);
   } else if (t.is_punct('*')) {
     return parse_pointer(in);
   } else if (t.is_punct('!')) {

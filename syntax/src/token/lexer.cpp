@@ -903,7 +903,7 @@ void Lexer::open_delimiter(Delimiter delimiter, size_t start) {
   stream_.open_group(open);
 }
 
-auto close_text(Delimiter delimiter) -> char {
+auto close_char(Delimiter delimiter) -> char {
   switch (delimiter) {
     case Delimiter::Parenthesis: return ')';
     case Delimiter::Brace: return '}';
@@ -916,7 +916,7 @@ auto close_text(Delimiter delimiter) -> char {
 auto Lexer::close_delimiter(Delimiter delimiter, size_t start)
     -> std::optional<Error> {
   Span span = spans_.make(start, start + 1);
-  std::string shown = std::string("`") + close_text(delimiter) + "`";
+  std::string shown = std::string("`") + close_char(delimiter) + "`";
   if (open_.empty()) {
     return Error::at(span, "unexpected closing delimiter: " + shown);
   }
