@@ -325,6 +325,32 @@ TEST(Lexer, ToStringLexesBackToTheSameTokens) {
             "impl < 'a , T > Foo < 'a > for Bar { fn f (& self) {} }");
 }
 
+// Identifiers know from which edition they are keywords; raw ones never
+// are, and contextual keywords are not reserved at all.
+TEST(Token, KnowsFromWhichEditionAnIdentifierIsReserved) {
+  struct Case {
+    const char* word;
+    bool raw;
+    bool e2015, e2018, e2024;
+  } cases[] = {
+      {"fn", false, true, true, true},      {"Self", false, true, true, true},
+      {"_", false, true, true, true},       {"abstract", false, true, true, true},
+      {"async", false, false, true, true},  {"dyn", false, false, true, true},
+      {"try", false, false, true, true},    {"gen", false, false, false, true},
+      {"fn", true, false, false, false},    {"async", true, false, false, false},
+      {"union", false, false, false, false}, {"auto", false, false, false, false},
+      {"fnx", false, false, false, false},  {"Fn", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Token t = Token::ident(c.word, Span::call_site(), c.raw);
+    EXPECT_EQ(t.is_reserved(Edition::E2015), c.e2015) << c.word << " raw " << c.raw;
+    EXPECT_EQ(t.is_reserved(Edition::E2018), c.e2018) << c.word << " raw " << c.raw;
+    EXPECT_EQ(t.is_reserved(Edition::E2021), c.e2018) << c.word << " raw " << c.raw;
+    EXPECT_EQ(t.is_reserved(Edition::E2024), c.e2024) << c.word << " raw " << c.raw;
+    EXPECT_EQ(t.ch(), '\0') << "an identifier is no punctuation";
+  }
+}
+
 TEST(SourceMap, LinesColumnsAndReservedHandles) {
   SourceMap map;
   std::string_view text = "\xEF\xBB\xBF" "ab\nçé x\n";
