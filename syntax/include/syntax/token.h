@@ -122,7 +122,7 @@ class Token {
                                            Span open_delimiter) -> Token {
     Token t(TokenKind::Open, whole);
     t.ch_ = static_cast<char>(delimiter);
-    t.open_span_ = open_delimiter;
+    t.open_span_ = open_delimiter.handle();
     return t;
   }
   [[nodiscard]] static constexpr auto close(Delimiter delimiter,
@@ -159,9 +159,14 @@ class Token {
   // Close entry the span of the close delimiter.
   [[nodiscard]] constexpr auto span() const -> Span { return span_; }
   constexpr void set_span(Span span) { span_ = span; }
-  // Open entries only: the span of the open delimiter.
-  [[nodiscard]] constexpr auto open_span() const -> Span { return open_span_; }
-  constexpr void set_open_span(Span span) { open_span_ = span; }
+  // Open entries only: the span of the open delimiter. Other tokens have
+  // none (the call site), and setting one on them does nothing.
+  [[nodiscard]] constexpr auto open_span() const -> Span {
+    return kind_ == TokenKind::Open ? Span(open_span_) : Span();
+  }
+  constexpr void set_open_span(Span span) {
+    if (kind_ == TokenKind::Open) open_span_ = span.handle();
+  }
   constexpr void set_spacing(Spacing spacing) {
     flags_ = static_cast<uint8_t>(
         (flags_ & ~kJoint) | (spacing == Spacing::Joint ? kJoint : 0));
@@ -230,10 +235,14 @@ class Token {
     return kind_ == TokenKind::Ident || kind_ == TokenKind::Literal;
   }
 
-  const char* text_ = nullptr;
+  // An identifier or literal has text, an Open entry has an open delimiter
+  // span, nothing has both: they share the slot.
+  union {
+    const char* text_ = nullptr;
+    uint32_t open_span_;  // a Span's handle
+  };
   uint32_t size_ = 0;  // text length, or an Open entry's inner size
   Span span_;
-  Span open_span_;
   uint32_t origin_ = kNoOrigin;
   TokenKind kind_ = TokenKind::Absent;
   uint8_t flags_ = 0;
@@ -242,6 +251,7 @@ class Token {
   char ch_ = 0;
 };
 
-static_assert(sizeof(Token) == 32, "tokens are kept small: streams are flat arrays of them");
+static_assert(sizeof(Token) == 24,
+              "tokens are kept small: streams and nodes are made of them");
 
 }  // namespace syntax
