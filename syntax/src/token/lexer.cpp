@@ -413,7 +413,17 @@ auto Lexer::push_doc_comment(size_t start, size_t end,
     -> std::optional<Error> {
   std::string literal = "\"";
   literal.reserve(content.size() + 2);
+  // Printable ASCII other than quotes and backslashes stands for itself:
+  // such runs, most of any doc text, are copied whole.
+  auto plain = [](char ch) {
+    return ch >= 0x20 && ch < 0x7f && ch != '\\' && ch != '"' && ch != '\'';
+  };
   for (size_t i = 0; i < content.size();) {
+    size_t run = i;
+    while (run < content.size() && plain(content[run])) ++run;
+    literal.append(content.substr(i, run - i));
+    i = run;
+    if (i == content.size()) break;
     size_t at = static_cast<size_t>(content.data() - src_.data()) + i;
     uint32_t c = char_at(at);
     size_t len = char_len(at);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace syntax {
 
@@ -18,8 +19,12 @@ auto is_utf8_continuation(char byte) -> bool {
 auto SourceMap::add_file(std::string_view name, std::string_view text)
     -> FileId {
   File file{name, text, {0}};
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') file.line_starts.push_back(static_cast<uint32_t>(i + 1));
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  for (const char* p = begin; p != end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (p == nullptr) break;
+    file.line_starts.push_back(static_cast<uint32_t>(p - begin + 1));
   }
   files_.push_back(std::move(file));
   return static_cast<FileId>(files_.size() - 1);
