@@ -201,7 +201,7 @@ inline auto ParseStream::tree_at(size_t n) const -> const Token* {
 }
 
 inline auto ParseStream::peek(size_t n) const -> const Token& {
-  static constexpr Token kAbsent;
+  static constexpr Token kAbsent{};
   if (n == 0) return pos_ != end_ ? *pos_ : kAbsent;
   const Token* t = tree_at(n);
   return t != nullptr ? *t : kAbsent;
