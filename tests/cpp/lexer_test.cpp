@@ -13,6 +13,7 @@
 
 #include "syntax/source_map.h"
 #include "syntax/token_stream.h"
+#include "token_shape.h"
 
 namespace syntax {
 namespace {
@@ -96,24 +97,10 @@ auto compact(std::string_view source, Edition edition = Edition::E2021)
   std::string out;
   for (const Token& token : result.stream().entries()) {
     if (!out.empty()) out += ' ';
-    switch (token.kind()) {
-      case TokenKind::Ident:
-        out += token.is_raw() ? "r#" : "";
-        out += token.text();
-        break;
-      case TokenKind::Literal: out += token.text(); break;
-      case TokenKind::Punct:
-        out += token.ch();
-        if (token.spacing() == Spacing::Joint) out += '~';
-        break;
-      case TokenKind::Open:
-        out += "({[?"[static_cast<int>(token.delimiter())];
-        out += '@' + map.describe(token.open_span());
-        continue;
-      case TokenKind::Close:
-        out += ")}]?"[static_cast<int>(token.delimiter())];
-        break;
-      case TokenKind::Absent: out += "absent"; break;
+    out += testing::token_shape(token);
+    if (token.kind() == TokenKind::Open) {
+      out += '@' + map.describe(token.open_span());
+      continue;
     }
     out += '@' + map.describe(token.span());
   }

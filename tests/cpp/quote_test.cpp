@@ -9,6 +9,7 @@
 
 #include "syntax/lexer.h"
 #include "syntax/source_map.h"
+#include "token_shape.h"
 
 namespace syntax {
 namespace {
@@ -19,24 +20,7 @@ auto shape(const TokenStream& stream) -> std::string {
   std::string out;
   for (const Token& token : stream.entries()) {
     if (!out.empty()) out += ' ';
-    switch (token.kind()) {
-      case TokenKind::Ident:
-        out += token.is_raw() ? "r#" : "";
-        out += token.text();
-        break;
-      case TokenKind::Literal: out += token.text(); break;
-      case TokenKind::Punct:
-        out += token.ch();
-        if (token.spacing() == Spacing::Joint) out += '~';
-        break;
-      case TokenKind::Open:
-        out += "({[ "[static_cast<int>(token.delimiter())];
-        break;
-      case TokenKind::Close:
-        out += ")}] "[static_cast<int>(token.delimiter())];
-        break;
-      case TokenKind::Absent: out += "?"; break;
-    }
+    out += testing::token_shape(token);
     if (token.span() != Span::call_site()) {
       out += '@' + std::to_string(token.span().handle());
     }
