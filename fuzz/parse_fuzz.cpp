@@ -15,6 +15,7 @@
 
 #include "host_call.h"
 #include "syntax/compare.h"
+#include "syntax/dump.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 #include "syntax/print.h"

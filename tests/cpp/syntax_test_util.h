@@ -10,6 +10,7 @@
 
 #include "syntax/arena.h"
 #include "syntax/compare.h"
+#include "syntax/dump.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 #include "syntax/print.h"

@@ -7,8 +7,6 @@
 // parameters) the printer supplies one at the call site.
 #pragma once
 
-#include <string>
-
 #include "syntax/token_stream.h"
 #include "syntax/tree.h"
 
@@ -30,9 +28,5 @@ inline void print_token(const Token& token, TokenStream& out) {
     default: out.push(token); return;
   }
 }
-
-// An indented dump of a node and everything below it, one field per line,
-// for tests and tools: the structure the parser gave the tokens.
-[[nodiscard]] auto dump(const Node& node) -> std::string;
 
 }  // namespace syntax

@@ -1,6 +1,7 @@
 // The indented debug dump of a tree, generated from nodes.def.
 #include <string>
 
+#include "syntax/dump.h"
 #include "syntax/print.h"
 
 namespace syntax {
