@@ -7,6 +7,7 @@
 // leading byte order mark is not counted.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,9 +42,18 @@ class SourceMap {
   [[nodiscard]] auto add_file(std::string_view name, std::string_view text)
       -> FileId;
 
-  // A new span handle for bytes [start, end) of `file`.
+  // A new span handle for bytes [start, end) of `file`. The lexer makes
+  // one per token: inline.
   [[nodiscard]] auto make_span(FileId file, uint32_t start, uint32_t end)
-      -> Span;
+      -> Span {
+    assert(file < files_.size() && start <= end &&
+           end <= files_[file].text.size());
+    spans_.push_back({file, {start, end}});
+    uint32_t handle =
+        Span::kFirstHostHandle + static_cast<uint32_t>(spans_.size() - 1);
+    assert((handle & Span::kMixedSiteHygieneBit) == 0);
+    return Span(handle);
+  }
 
   // True for handles this map handed out (with or without the mixed-site
   // hygiene bit); false for the call site, the mixed site and unknown

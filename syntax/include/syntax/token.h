@@ -41,48 +41,51 @@ enum class Spacing : uint8_t { Alone, Joint };
 // Sentinel for a token built by the engine rather than read from the input.
 inline constexpr uint32_t kNoOrigin = 0xffff'ffffu;
 
-// The first edition in which `word` is a strict or reserved keyword (and so
+// The first edition in which `w` is a strict or reserved keyword (and so
 // names nothing unless written raw), or nullopt for a word that never is.
 // Contextual keywords (`union`, `auto`, `default`, ...) are not reserved.
+// Every identifier of a source is classified once, so the first character
+// picks the few keywords worth comparing.
 [[nodiscard]] constexpr auto reserved_since(std::string_view w)
     -> std::optional<Edition> {
+  constexpr std::optional<Edition> always = Edition::E2015;
+  constexpr std::optional<Edition> never = std::nullopt;
   auto any = [&](std::initializer_list<std::string_view> words) {
     for (std::string_view word : words) {
-      if (w == word) return true;
+      if (w == word) return always;
     }
-    return false;
+    return never;
   };
-  constexpr std::optional<Edition> always = Edition::E2015;
-  // Dispatch on the length first: few keywords share one.
-  switch (w.size()) {
-    case 1: return w == "_" ? always : std::nullopt;
-    case 2: return any({"as", "do", "fn", "if", "in"}) ? always : std::nullopt;
-    case 3:
-      if (w == "dyn" || w == "try") return Edition::E2018;
-      if (w == "gen") return Edition::E2024;
-      return any({"box", "for", "let", "mod", "mut", "pub", "ref", "use"})
-                 ? always
-                 : std::nullopt;
-    case 4:
-      return any({"else", "enum", "impl", "loop", "move", "priv", "self",
-                  "Self", "true", "type"})
-                 ? always
-                 : std::nullopt;
-    case 5:
+  if (w.empty() || w.size() > 8) return never;
+  switch (w[0]) {
+    case '_': return w.size() == 1 ? always : never;
+    case 'a':
       if (w == "async" || w == "await") return Edition::E2018;
-      return any({"break", "const", "crate", "false", "final", "macro",
-                  "match", "super", "trait", "where", "while", "yield"})
-                 ? always
-                 : std::nullopt;
-    case 6:
-      return any({"become", "extern", "return", "static", "struct", "typeof",
-                  "unsafe"})
-                 ? always
-                 : std::nullopt;
-    case 7: return any({"unsized", "virtual"}) ? always : std::nullopt;
-    case 8:
-      return any({"abstract", "continue", "override"}) ? always : std::nullopt;
-    default: return std::nullopt;
+      return any({"as", "abstract"});
+    case 'b': return any({"box", "break", "become"});
+    case 'c': return any({"const", "crate", "continue"});
+    case 'd':
+      if (w == "dyn") return Edition::E2018;
+      return any({"do"});
+    case 'e': return any({"else", "enum", "extern"});
+    case 'f': return any({"fn", "for", "false", "final"});
+    case 'g': return w == "gen" ? std::optional<Edition>(Edition::E2024) : never;
+    case 'i': return any({"if", "in", "impl"});
+    case 'l': return any({"let", "loop"});
+    case 'm': return any({"mod", "mut", "move", "macro", "match"});
+    case 'o': return any({"override"});
+    case 'p': return any({"pub", "priv"});
+    case 'r': return any({"ref", "return"});
+    case 's': return any({"self", "super", "static", "struct"});
+    case 'S': return any({"Self"});
+    case 't':
+      if (w == "try") return Edition::E2018;
+      return any({"true", "type", "trait", "typeof"});
+    case 'u': return any({"use", "unsafe", "unsized"});
+    case 'v': return any({"virtual"});
+    case 'w': return any({"where", "while"});
+    case 'y': return any({"yield"});
+    default: return never;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,15 @@ void append_escaped(std::string& out, uint32_t c) {
 auto invalid_utf8_at(std::string_view text) -> size_t {
   size_t i = 0;
   while (i < text.size()) {
+    // Eight ASCII bytes at a time: the common case.
+    uint64_t word = 0;
+    if (i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080'8080'8080'8080u) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
       ++i;
@@ -178,10 +188,27 @@ class Lexer {
   auto run() -> LexResult;
 
  private:
-  // UTF-8 (already validated) decoding.
-  [[nodiscard]] auto char_at(size_t pos) const -> uint32_t;
-  [[nodiscard]] auto char_len(size_t pos) const -> size_t;
-  [[nodiscard]] auto peek(size_t ahead = 0) const -> uint32_t;
+  // UTF-8 (already validated) decoding; ASCII, nearly all of any source,
+  // inline.
+  [[nodiscard]] auto char_at(size_t pos) const -> uint32_t {
+    if (pos < src_.size() && static_cast<unsigned char>(src_[pos]) < 0x80) {
+      return static_cast<unsigned char>(src_[pos]);
+    }
+    return decode_at(pos);
+  }
+  [[nodiscard]] auto char_len(size_t pos) const -> size_t {
+    if (pos < src_.size() && static_cast<unsigned char>(src_[pos]) < 0x80) {
+      return 1;
+    }
+    return encoded_len_at(pos);
+  }
+  [[nodiscard]] auto decode_at(size_t pos) const -> uint32_t;
+  [[nodiscard]] auto encoded_len_at(size_t pos) const -> size_t;
+  [[nodiscard]] auto peek(size_t ahead = 0) const -> uint32_t {
+    size_t pos = pos_;
+    for (size_t i = 0; i < ahead && pos < src_.size(); ++i) pos += char_len(pos);
+    return char_at(pos);
+  }
   [[nodiscard]] auto starts_with(std::string_view s) const -> bool {
     return src_.substr(pos_).substr(0, s.size()) == s;
   }
@@ -248,7 +275,7 @@ class Lexer {
   bool joinable_ = false;
 };
 
-auto Lexer::char_at(size_t pos) const -> uint32_t {
+auto Lexer::decode_at(size_t pos) const -> uint32_t {
   if (pos >= src_.size()) return kEof;
   auto b = static_cast<unsigned char>(src_[pos]);
   if (b < 0x80) return b;
@@ -260,19 +287,13 @@ auto Lexer::char_at(size_t pos) const -> uint32_t {
   return ((b & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
 }
 
-auto Lexer::char_len(size_t pos) const -> size_t {
+auto Lexer::encoded_len_at(size_t pos) const -> size_t {
   if (pos >= src_.size()) return 0;
   auto b = static_cast<unsigned char>(src_[pos]);
   if (b < 0x80) return 1;
   if ((b & 0xE0) == 0xC0) return 2;
   if ((b & 0xF0) == 0xE0) return 3;
   return 4;
-}
-
-auto Lexer::peek(size_t ahead) const -> uint32_t {
-  size_t pos = pos_;
-  for (size_t i = 0; i < ahead && pos < src_.size(); ++i) pos += char_len(pos);
-  return char_at(pos);
 }
 
 void Lexer::eat_identifier_continue() {

@@ -30,16 +30,6 @@ auto SourceMap::add_file(std::string_view name, std::string_view text)
   return static_cast<FileId>(files_.size() - 1);
 }
 
-auto SourceMap::make_span(FileId file, uint32_t start, uint32_t end) -> Span {
-  assert(file < files_.size() && start <= end &&
-         end <= files_[file].text.size());
-  spans_.push_back({file, {start, end}});
-  uint32_t handle =
-      Span::kFirstHostHandle + static_cast<uint32_t>(spans_.size() - 1);
-  assert((handle & Span::kMixedSiteHygieneBit) == 0);
-  return Span(handle);
-}
-
 auto SourceMap::entry(Span span) const -> const Entry* {
   uint32_t handle = span.location().handle();
   if (handle < Span::kFirstHostHandle) return nullptr;
