@@ -22,7 +22,12 @@ use std::thread;
 /// 400-trait file and pass it through the bridge once: -O0 1550 M, -O1
 /// 261 M, -O2 202 M, -O3 196 M. -O2 costs a sixth more compile time than
 /// -O1, paid once per cold build, and saves a fifth of the engine's time on
-/// every check; -O3 adds size for little. CXXFLAGS can override it.
+/// every check; -O3 adds size for little. Measured again once the engine
+/// was compiled as unity units, where the optimiser is most of the cost: the
+/// whole engine as one unit takes 10.9 s of CPU at -O1 and 17.6 s at -O2,
+/// and parse+print runs 18% slower at -O1 (15% more instructions). -O2 is
+/// kept for now; it is the one trade to revisit if cold builds matter more
+/// than expansion time. CXXFLAGS can override it.
 const OPT_LEVEL: &str = "-O2";
 
 /// Directories searched for `#include`s, relative to the package root.
