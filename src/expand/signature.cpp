@@ -28,15 +28,12 @@ auto lifetime_predicate(syntax::Arena& arena, const syntax::Lifetime& lifetime,
   auto* predicate = arena.make<syntax::PredicateLifetime>();
   predicate->lifetime = lifetime;
   predicate->colon = Token::punct(':', Spacing::Alone, span);
-  predicate->bounds.pairs.push_back(arena, 
+  predicate->bounds.pairs.push_back(arena,
       {velkan_lifetime(span),
        trailing_plus ? Token::punct('+', Spacing::Alone, span) : Token()});
-  for (auto& pair : rest.pairs) predicate->bounds.pairs.push_back(arena, pair);
+  predicate->bounds.pairs.append(arena, rest.pairs);
   return predicate;
 }
-
-// Reads generated tokens back as a node; records an internal error if they
-// do not parse, which would be a fault of the engine.
 
 // ------------------------------------------------------------ signature
 
@@ -50,17 +47,18 @@ void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
       Span span = param->colon.present() ? param->colon.span() : param->ident.span();
       param->colon = Token();
       if (!param->attrs.empty()) {
-        param->bounds.push(arena, make_lifetime_bound(arena, velkan_lifetime(Span::call_site())),
+        param->bounds.push(arena,
+                           make_lifetime_bound(arena, velkan_lifetime(Span::call_site())),
                            Token::punct('+', Spacing::Alone, Span::call_site()));
         continue;
       }
       auto* predicate = arena.make<syntax::PredicateType>();
       predicate->bounded_ty = make_type_path(arena, param->ident);
       predicate->colon = Token::punct(':', Spacing::Alone, span);
-      predicate->bounds.pairs.push_back(arena, 
+      predicate->bounds.pairs.push_back(arena,
           {make_lifetime_bound(arena, velkan_lifetime(span)),
            Token::punct('+', Spacing::Alone, span)});
-      for (auto& bound : param->bounds.pairs) predicate->bounds.pairs.push_back(arena, bound);
+      predicate->bounds.pairs.append(arena, param->bounds.pairs);
       param->bounds = {};
       where.predicates.push(arena, predicate, comma());
     } else if (auto* param = syntax::dyn_cast<syntax::LifetimeParam>(pair.value)) {
@@ -73,7 +71,7 @@ void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
       }
       syntax::LifetimeList taken = std::move(param->bounds);
       param->bounds = {};
-      where.predicates.push(arena, 
+      where.predicates.push(arena,
           lifetime_predicate(arena, param->lifetime, span, true, std::move(taken)),
           comma());
     }
@@ -181,7 +179,7 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
   syntax::WhereClause& where = where_clause_or_default(sig.where_clause, arena);
   bound_own_params(arena, sig.generics, where);
   for (syntax::LifetimeParam* param : context.lifetimes(lifetimes.explicit_lifetimes)) {
-    where.predicates.push(arena, 
+    where.predicates.push(arena,
         lifetime_predicate(arena, param->lifetime, param->lifetime.span(), false),
         comma());
   }
@@ -210,7 +208,7 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
 
   // 9. `Self` outlives the future too, with the bounds it needs.
   if (has_self) {
-    where.predicates.push(arena, 
+    where.predicates.push(arena,
         self_predicate(arena, inferred_bounds(sig, context.supertraits(),
                                               has_default, not_send)),
         comma());
