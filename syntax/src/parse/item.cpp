@@ -445,6 +445,13 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
     if (item == nullptr || !has_visibility(vis)) return item;
     return make_verbatim(in, attrs, start);
   };
+  // The item parsed before with_visibility takes a copy: the attributes
+  // stay here for the verbatim form.
+  auto copy_of_attrs = [&] {
+    Attrs copy;
+    copy.assign(in.arena(), attrs);
+    return copy;
+  };
 
   if (in.peek_keyword("const") && in.peek_group(Delimiter::Brace, 1)) {
     // `const { .. }` among items: a const block item.
@@ -462,9 +469,7 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   if (in.peek_keyword("const")) {
     size_t n = in.peek_keyword("unsafe", 1) ? 2 : 1;
     if (in.peek_keyword("impl", n)) {
-      Attrs kept;
-      kept.assign(in.arena(), attrs);
-      return with_visibility(parse_impl_rest(in, std::move(kept), default_kw));
+      return with_visibility(parse_impl_rest(in, copy_of_attrs(), default_kw));
     }
     if (in.peek_keyword("trait", n) || in.peek_keyword("auto", n)) {
       if (!not_default()) return nullptr;
@@ -474,9 +479,7 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   }
   if (in.peek_keyword("impl") ||
       (in.peek_keyword("unsafe") && in.peek_keyword("impl", 1))) {
-    Attrs kept;
-    kept.assign(in.arena(), attrs);
-    return with_visibility(parse_impl_rest(in, std::move(kept), default_kw));
+    return with_visibility(parse_impl_rest(in, copy_of_attrs(), default_kw));
   }
   if (in.peek_keyword("type")) {
     return parse_type_rest(in, std::move(attrs), vis, default_kw);
@@ -507,9 +510,7 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   }
   if (in.peek_keyword("extern") ||
       (in.peek_keyword("unsafe") && in.peek_keyword("extern", 1))) {
-    Attrs kept;
-    kept.assign(in.arena(), attrs);
-    return with_visibility(parse_foreign_mod_rest(in, std::move(kept)));
+    return with_visibility(parse_foreign_mod_rest(in, copy_of_attrs()));
   }
   if (in.peek_keyword("static") ||
       ((in.peek_keyword("unsafe") || in.peek_keyword("safe")) &&
