@@ -734,7 +734,7 @@ auto parse_operand(ParseStream& in, Restrictions r) -> Expr* {
       }
       break;
     case TokenKind::Ident:
-      if (t.is_raw() || !in.is_keyword(t.text())) {
+      if (in.peek_ident()) {  // a name, not a keyword
         if (t.is_keyword("builtin") && in.peek(1).is_punct('#')) {
           return parse_builtin(in);
         }
@@ -983,7 +983,7 @@ auto can_begin_expr(const ParseStream& in) -> bool {
     case TokenKind::Literal:
     case TokenKind::Open: return true;
     case TokenKind::Ident: {
-      if (t.is_raw() || !in.is_keyword(t.text())) return true;
+      if (in.peek_ident()) return true;  // a name, not a keyword
       static constexpr std::string_view kExprKeywords[] = {
           "self",  "Self",     "super", "crate", "async",  "do",
           "box",   "break",    "const", "continue", "false", "for",
