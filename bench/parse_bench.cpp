@@ -45,6 +45,7 @@
 #include "syntax/parse.h"
 #include "syntax/print.h"
 #include "syntax/source_map.h"
+#include "read_file.h"
 
 // ------------------------------------------------------ heap accounting
 // While g_counting is set, every operator new and delete of the process
@@ -86,6 +87,7 @@ void operator delete[](void* p, size_t) noexcept { counted_free(p); }
 namespace {
 
 using syntax::Edition;
+using velkan::tools::read_file;
 
 struct SourceFile {
   std::string path;
@@ -109,14 +111,6 @@ size_t g_tokens = 0;
 auto env_or(const char* name, std::string fallback) -> std::string {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? std::string(value) : fallback;
-}
-
-auto read_file(const std::string& path, std::string& out) -> bool {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in),
-             std::istreambuf_iterator<char>());
-  return true;
 }
 
 // Fields of a tab-separated line.

@@ -39,10 +39,12 @@
 #include "syntax/parse.h"
 #include "syntax/print.h"
 #include "syntax/source_map.h"
+#include "read_file.h"
 
 namespace {
 
 using syntax::Edition;
+using velkan::tools::read_file;
 
 constexpr std::string_view kDefaultVerdicts =
     "/work/shared/corpus/verdicts.tsv";
@@ -105,19 +107,6 @@ auto is_generated(std::string_view path) -> bool {
   return false;
 }
 
-auto read_file(const std::string& path, std::string& out) -> bool {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  out.clear();
-  char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    out.append(buffer, n);
-  }
-  bool ok = std::ferror(file) == 0;
-  std::fclose(file);
-  return ok;
-}
 
 // The jobs the options select, in the order of the verdicts (or files) list.
 auto select_jobs(const Options& options, std::vector<Job>& jobs) -> bool {

@@ -12,7 +12,6 @@
 // from its `// OPTIONS:` line), adding a separator to a file without one.
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -22,6 +21,7 @@
 
 #include "expand_file.h"
 #include "golden.h"
+#include "read_file.h"
 
 namespace {
 
@@ -37,25 +37,15 @@ constexpr std::string_view kUsage =
     "  --update-golden  rewrite the expected part of a golden file\n"
     "  FILE.rs          the file to expand, or - for standard input\n";
 
-auto read_file(const std::string& path, std::string& text) -> bool {
+// The file at `path`, or standard input for "-".
+auto read_input(const std::string& path, std::string& text) -> bool {
   if (path == "-") {
     std::ostringstream buffer;
     buffer << std::cin.rdbuf();
     text = buffer.str();
     return !std::cin.bad();
   }
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    errno = EISDIR;
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream buffer;
-  buffer << file.rdbuf();
-  if (file.bad()) return false;
-  text = buffer.str();
-  return true;
+  return velkan::tools::read_file(path, text);
 }
 
 auto report_errors(const std::string& path, const velkan::tools::ExpandResult& result)
@@ -136,7 +126,7 @@ auto main(int argc, char** argv) -> int {
   }
 
   std::string text;
-  if (!read_file(*path, text)) {
+  if (!read_input(*path, text)) {
     std::cerr << "velkan-expand: cannot read '" << *path << "': " << std::strerror(errno)
               << "\n";
     return 1;

@@ -14,12 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "expand_file.h"
 #include "golden.h"
+#include "read_file.h"
 
 namespace velkan::tools {
 namespace {
@@ -54,12 +54,6 @@ auto collect_cases() -> std::vector<GoldenCase> {
   return cases;
 }
 
-auto read(const fs::path& path) -> std::string {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << file.rdbuf();
-  return buffer.str();
-}
 
 auto update_requested() -> bool {
   const char* value = std::getenv("VELKAN_UPDATE_GOLDEN");
@@ -72,7 +66,8 @@ class GoldenTest : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenTest, Expands) {
   const GoldenCase& c = GetParam();
-  std::string text = read(c.path);
+  std::string text;
+  ASSERT_TRUE(read_file(c.path.string(), text)) << c.path;
   GoldenFile golden = split_golden(text);
   ASSERT_TRUE(golden.has_separator || update_requested())
       << c.path << " has no `" << kGoldenSeparator << "` line";

@@ -7,12 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "syntax/source_map.h"
 #include "syntax/token_stream.h"
+#include "read_file.h"
 #include "token_shape.h"
 
 namespace syntax {
@@ -63,13 +62,6 @@ auto dump(const TokenStream& stream, const SourceMap& map) -> std::string {
     out += ' ' + map.describe(token.span()) + '\n';
   }
   return out;
-}
-
-auto read_file(const std::string& path) -> std::string {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
 }
 
 auto dump_source(std::string_view source) -> std::string {
@@ -360,8 +352,10 @@ TEST(SourceMap, LinesColumnsAndReservedHandles) {
 
 TEST(Lexer, MatchesTheCompilerOnTheConformanceFile) {
   std::string dir = std::string(VELKAN_SOURCE_DIR) + "/tests/lexer/";
-  std::string source = read_file(dir + "conformance.rs");
-  std::string expected = read_file(dir + "conformance.tokens");
+  std::string source;
+  std::string expected;
+  ASSERT_TRUE(velkan::tools::read_file(dir + "conformance.rs", source));
+  ASSERT_TRUE(velkan::tools::read_file(dir + "conformance.tokens", expected));
   ASSERT_FALSE(source.empty());
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(dump_source(source), expected);
