@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs velkan's test suites in order and stops at the first failure.
 #
-#   ./test.sh               every default suite: cpp, cargo, clippy, nightly,
-#                           oracle, corpus, fuzz
+#   ./test.sh               every default suite: fmt, cpp, cargo, clippy,
+#                           nightly, oracle, corpus, fuzz
 #   ./test.sh cargo         only the named suites, in the order given
 #   ./test.sh sanitize      the C++ unit tests under ASan + UBSan (CI runs it)
 #
@@ -14,12 +14,12 @@
 set -Eeuo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-DEFAULT_SUITES=(cpp cargo clippy nightly oracle corpus fuzz)
+DEFAULT_SUITES=(fmt cpp cargo clippy nightly oracle corpus fuzz)
 JOBS=${JOBS:-$(nproc)}
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 
 # Debian packages the suites need; a fresh machine gets the missing ones.
-APT_PACKAGES=(cmake make g++ clang libgtest-dev libbenchmark-dev)
+APT_PACKAGES=(cmake make g++ clang clang-format libgtest-dev libbenchmark-dev)
 
 current_step=setup
 step() { current_step=$*; printf '\n==> %s\n' "$*"; }
@@ -58,6 +58,27 @@ cmake_build_and_test() {
   cmake --build "$dir" -j"$JOBS" ${target:+--target "$target"}
   step "ctest $dir"
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$JOBS"
+}
+
+# Generated C++ (the Unicode tables) is left as its generator writes it.
+cxx_sources_to_format() {
+  git ls-files -- '*.cpp' '*.h' | grep -v -x 'syntax/src/token/unicode_tables.cpp'
+}
+
+# Formatting: the C++ sources against .clang-format, the Rust sources of
+# every workspace crate against rustfmt.toml. `./test.sh fmt` with FIX=1
+# rewrites them instead of failing.
+suite_fmt() {
+  require_cargo
+  if [[ ${FIX:-} == 1 ]]; then
+    cxx_sources_to_format | xargs clang-format -i
+    cargo fmt --all
+    return
+  fi
+  step "clang-format --dry-run --Werror"
+  cxx_sources_to_format | xargs clang-format --dry-run --Werror
+  step "cargo fmt --all --check"
+  cargo fmt --all --check
 }
 
 # Engine unit tests (GoogleTest) and whatever else CMake builds.

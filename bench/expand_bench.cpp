@@ -27,7 +27,8 @@ void append_trait_method(std::string& out, size_t i) {
   std::string n = std::to_string(i);
   switch (i % 4) {
     case 0:
-      out += "    async fn get" + n + "(&self, key: &str) -> Option<Vec<u8>>;\n";
+      out +=
+          "    async fn get" + n + "(&self, key: &str) -> Option<Vec<u8>>;\n";
       break;
     case 1:
       out += "    async fn put" + n +
@@ -41,7 +42,8 @@ void append_trait_method(std::string& out, size_t i) {
     default:
       out += "    async fn run" + n +
              "(&self, n: u32) -> u32 {\n        let x = n * 2;\n        "
-             "self.get" + n + "_helper(x).await + 1\n    }\n";
+             "self.get" +
+             n + "_helper(x).await + 1\n    }\n";
       break;
   }
 }
@@ -96,13 +98,13 @@ void expand(benchmark::State& state, std::string source) {
     state.SkipWithError("the engine did not expand the item");
     return;
   }
-  state.counters["methods"] = benchmark::Counter(
-      static_cast<double>(methods),
-      benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["time_per_method"] = benchmark::Counter(
-      static_cast<double>(methods),
-      benchmark::Counter::kIsIterationInvariantRate |
-          benchmark::Counter::kInvert);
+  state.counters["methods"] =
+      benchmark::Counter(static_cast<double>(methods),
+                         benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["time_per_method"] =
+      benchmark::Counter(static_cast<double>(methods),
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
   state.counters["out_tokens"] = static_cast<double>(out_tokens);
   state.counters["arena_B/method"] =
       static_cast<double>(arena_bytes) / static_cast<double>(methods);

@@ -20,7 +20,8 @@ auto best_of(int runs, F&& f) -> double {
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
     f();
-    std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    std::chrono::duration<double, std::milli> took =
+        std::chrono::steady_clock::now() - start;
     if (took.count() < best) best = took.count();
   }
   return best;
@@ -58,15 +59,18 @@ auto main(int argc, char** argv) -> int {
   }
   syntax::TokenStream fresh;
   fresh.append(lexed.stream().entries());
-  for (auto& token : fresh.mutable_entries()) token.set_origin(syntax::kNoOrigin);
+  for (auto& token : fresh.mutable_entries())
+    token.set_origin(syntax::kNoOrigin);
   // The flat input as the proc-macro layer would pass it.
-  const std::vector<VelkanToken> input = velkan::bridge::encode(fresh.entries(), {});
+  const std::vector<VelkanToken> input =
+      velkan::bridge::encode(fresh.entries(), {});
   const VelkanCall call{VELKAN_ABI_VERSION, input.data(), 0, input.size()};
   const double call_ms = best_of(runs, [&] {
     VelkanOutput out;
     if (velkan_expand(&call, &out) != VELKAN_OK) std::abort();
     velkan_output_free(&out);
   });
-  std::printf("tokens %zu lex_ms %.3f bridge_call_ms %.3f\n", tokens, lex_ms, call_ms);
+  std::printf("tokens %zu lex_ms %.3f bridge_call_ms %.3f\n", tokens, lex_ms,
+              call_ms);
   return 0;
 }

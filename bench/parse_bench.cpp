@@ -40,12 +40,12 @@
 #include <string_view>
 #include <vector>
 
+#include "read_file.h"
 #include "syntax/arena.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 #include "syntax/print.h"
 #include "syntax/source_map.h"
-#include "read_file.h"
 
 // ------------------------------------------------------ heap accounting
 // While g_counting is set, every operator new and delete of the process
@@ -155,9 +155,11 @@ auto load_corpus(const std::string& files, const std::string& verdicts,
     file.path = std::string(fields[0]);
     if (files.empty()) {
       if (fields.size() < 3 || fields[2] != "ok") continue;
-      file.edition = syntax::edition_from_year(fields[1]).value_or(Edition::E2021);
+      file.edition =
+          syntax::edition_from_year(fields[1]).value_or(Edition::E2021);
     } else if (fields.size() > 1) {
-      file.edition = syntax::edition_from_year(fields[1]).value_or(Edition::E2021);
+      file.edition =
+          syntax::edition_from_year(fields[1]).value_or(Edition::E2021);
     }
     if (file.path.empty()) continue;
     ++listed;
@@ -172,8 +174,10 @@ auto load_corpus(const std::string& files, const std::string& verdicts,
     g_files.push_back(std::move(file));
   }
   for (const SourceFile& file : g_files) {
-    LexedFile lexed{&file, std::make_unique<syntax::SourceMap>(),
-                    std::make_unique<syntax::Arena>(), {}};
+    LexedFile lexed{&file,
+                    std::make_unique<syntax::SourceMap>(),
+                    std::make_unique<syntax::Arena>(),
+                    {}};
     auto result = syntax::lex(file.text, *lexed.sources, *lexed.arena,
                               file.path, file.edition);
     lexed.tokens = std::move(result.stream());
@@ -191,12 +195,13 @@ auto load_corpus(const std::string& files, const std::string& verdicts,
 
 void set_rates(benchmark::State& state, size_t bytes, size_t tokens) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  state.counters["tokens"] = benchmark::Counter(
-      static_cast<double>(tokens), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["time_per_token"] = benchmark::Counter(
-      static_cast<double>(tokens),
-      benchmark::Counter::kIsIterationInvariantRate |
-          benchmark::Counter::kInvert);
+  state.counters["tokens"] =
+      benchmark::Counter(static_cast<double>(tokens),
+                         benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["time_per_token"] =
+      benchmark::Counter(static_cast<double>(tokens),
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
 }
 
 // Lex, parse and print one text; returns the number of lexed entries.
@@ -233,8 +238,8 @@ void corpus_lex(benchmark::State& state) {
     for (const SourceFile& file : g_files) {
       syntax::SourceMap sources;
       syntax::Arena arena;
-      auto lexed = syntax::lex(file.text, sources, arena, file.path,
-                               file.edition);
+      auto lexed =
+          syntax::lex(file.text, sources, arena, file.path, file.edition);
       benchmark::DoNotOptimize(lexed.stream().entries().data());
     }
   }
@@ -247,8 +252,8 @@ void corpus_parse_print(benchmark::State& state) {
       syntax::Arena arena;
       syntax::ParseState parse_state(arena,
                                      syntax::ParseOptions{lexed.file->edition});
-      syntax::File* file = syntax::parse_whole(
-          lexed.tokens.entries(), parse_state, syntax::parse_file);
+      syntax::File* file = syntax::parse_whole(lexed.tokens.entries(),
+                                               parse_state, syntax::parse_file);
       syntax::TokenStream printed;
       printed.reserve(lexed.tokens.size());
       syntax::print(*file, printed);
@@ -276,8 +281,8 @@ auto synthetic_text(size_t size) -> std::string {
   size_t piece_bytes = 0;
   for (const SourceFile& file : g_files) {
     if (file.edition == Edition::E2015) continue;
-    std::string piece = "mod m" + std::to_string(pieces.size()) + " {\n" +
-                        file.text + "\n}\n";
+    std::string piece =
+        "mod m" + std::to_string(pieces.size()) + " {\n" + file.text + "\n}\n";
     if (!parses(piece, Edition::E2021)) continue;
     piece_bytes += piece.size();
     pieces.push_back(std::move(piece));
@@ -323,7 +328,8 @@ void synthetic_size(benchmark::State& state) {
   auto per_token = [&](size_t bytes) {
     return static_cast<double>(bytes) / static_cast<double>(stats.tokens);
   };
-  state.counters["arena_B/tok"] = per_token(stats.lex_arena + stats.parse_arena);
+  state.counters["arena_B/tok"] =
+      per_token(stats.lex_arena + stats.parse_arena);
   state.counters["stream_B/tok"] = per_token(stats.stream_bytes);
   state.counters["heap_peak_B/tok"] = per_token(heap_peak);
   state.counters["source_B/tok"] = per_token(text.size());
@@ -336,8 +342,8 @@ auto main(int argc, char** argv) -> int {
   std::string files = env_or("VELKAN_BENCH_FILES", "");
   std::string verdicts =
       env_or("VELKAN_BENCH_VERDICTS", "/work/shared/corpus/verdicts.tsv");
-  size_t count = std::strtoull(env_or("VELKAN_BENCH_COUNT", "2000").c_str(),
-                               nullptr, 10);
+  size_t count =
+      std::strtoull(env_or("VELKAN_BENCH_COUNT", "2000").c_str(), nullptr, 10);
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     bool has_value = i + 1 < argc;

@@ -87,9 +87,9 @@ typedef struct VelkanCall {
 
 typedef enum VelkanStatus {
   VELKAN_OK = 0,
-  VELKAN_ERROR_VERSION = 1,  /* caller and engine disagree on the ABI */
-  VELKAN_ERROR_INPUT = 2,    /* the input array is malformed */
-  VELKAN_ERROR_INTERNAL = 3  /* the engine failed (out of memory, a bug) */
+  VELKAN_ERROR_VERSION = 1, /* caller and engine disagree on the ABI */
+  VELKAN_ERROR_INPUT = 2,   /* the input array is malformed */
+  VELKAN_ERROR_INTERNAL = 3 /* the engine failed (out of memory, a bug) */
 } VelkanStatus;
 
 typedef struct VelkanOutput {

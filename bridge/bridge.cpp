@@ -27,28 +27,41 @@ namespace velkan::bridge {
 namespace {
 
 using syntax::Delimiter;
-using syntax::Span;
 using syntax::Spacing;
+using syntax::Span;
 using syntax::Token;
 using syntax::TokenKind;
 using syntax::TokenSlice;
 
 auto decode_delimiter(uint8_t value, Delimiter& delimiter) -> bool {
   switch (value) {
-    case VELKAN_DELIMITER_PARENTHESIS: delimiter = Delimiter::Parenthesis; return true;
-    case VELKAN_DELIMITER_BRACE: delimiter = Delimiter::Brace; return true;
-    case VELKAN_DELIMITER_BRACKET: delimiter = Delimiter::Bracket; return true;
-    case VELKAN_DELIMITER_NONE: delimiter = Delimiter::None; return true;
-    default: return false;
+    case VELKAN_DELIMITER_PARENTHESIS:
+      delimiter = Delimiter::Parenthesis;
+      return true;
+    case VELKAN_DELIMITER_BRACE:
+      delimiter = Delimiter::Brace;
+      return true;
+    case VELKAN_DELIMITER_BRACKET:
+      delimiter = Delimiter::Bracket;
+      return true;
+    case VELKAN_DELIMITER_NONE:
+      delimiter = Delimiter::None;
+      return true;
+    default:
+      return false;
   }
 }
 
 auto encode_delimiter(Delimiter delimiter) -> uint8_t {
   switch (delimiter) {
-    case Delimiter::Parenthesis: return VELKAN_DELIMITER_PARENTHESIS;
-    case Delimiter::Brace: return VELKAN_DELIMITER_BRACE;
-    case Delimiter::Bracket: return VELKAN_DELIMITER_BRACKET;
-    case Delimiter::None: return VELKAN_DELIMITER_NONE;
+    case Delimiter::Parenthesis:
+      return VELKAN_DELIMITER_PARENTHESIS;
+    case Delimiter::Brace:
+      return VELKAN_DELIMITER_BRACE;
+    case Delimiter::Bracket:
+      return VELKAN_DELIMITER_BRACKET;
+    case Delimiter::None:
+      return VELKAN_DELIMITER_NONE;
   }
   return VELKAN_DELIMITER_NONE;
 }
@@ -116,7 +129,8 @@ auto decode(const VelkanCall& call, syntax::TokenStream& into) -> std::string {
     const VelkanToken& entry = call.entries[i];
     const auto index = static_cast<uint32_t>(i);
     const Span span(entry.span);
-    if ((entry.kind == VELKAN_KIND_IDENT || entry.kind == VELKAN_KIND_LITERAL) &&
+    if ((entry.kind == VELKAN_KIND_IDENT ||
+         entry.kind == VELKAN_KIND_LITERAL) &&
         entry.text_len != 0 && entry.text == nullptr) {
       return entry_error(i, "text without characters");
     }
@@ -234,7 +248,8 @@ auto encode(TokenSlice output, TokenSlice input) -> std::vector<VelkanToken> {
         } else if (token.kind() == TokenKind::Punct) {
           entry.kind = VELKAN_KIND_PUNCT;
           entry.value = static_cast<uint8_t>(token.ch());
-          entry.flags = token.spacing() == Spacing::Joint ? VELKAN_FLAG_JOINT : 0;
+          entry.flags =
+              token.spacing() == Spacing::Joint ? VELKAN_FLAG_JOINT : 0;
         } else {
           entry.kind = token.kind() == TokenKind::Ident ? VELKAN_KIND_IDENT
                                                         : VELKAN_KIND_LITERAL;

@@ -27,14 +27,14 @@ namespace velkan::bridge {
 
 // What a call computes: the result stream for `args` and `item`, whose texts
 // live in `arena`, in the inputs or in static storage.
-using Transform = auto (*)(const void* context, syntax::TokenSlice args,
-                           syntax::TokenSlice item, syntax::Arena& arena)
-    -> syntax::TokenStream;
+using Transform = auto(*)(const void* context, syntax::TokenSlice args,
+                          syntax::TokenSlice item, syntax::Arena& arena)
+                      -> syntax::TokenStream;
 
 // Checks the ABI version, decodes, runs `transform`, encodes, and fills
 // `out`. Catches everything: no exception leaves this function.
 [[nodiscard]] auto run_call(const VelkanCall* call, VelkanOutput* out,
-                            Transform transform,
-                            const void* context) noexcept -> VelkanStatus;
+                            Transform transform, const void* context) noexcept
+    -> VelkanStatus;
 
 }  // namespace velkan::bridge

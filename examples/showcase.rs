@@ -69,9 +69,8 @@ impl Fetch for Computed {
 }
 
 fn main() {
-    let memory: Arc<dyn Fetch> = Arc::new(Memory {
-        entries: HashMap::from([("lang", "Rust"), ("engine", "C++20")]),
-    });
+    let memory: Arc<dyn Fetch> =
+        Arc::new(Memory { entries: HashMap::from([("lang", "Rust"), ("engine", "C++20")]) });
     let sources: Vec<Box<dyn Fetch>> = vec![
         Box::new(Memory { entries: HashMap::from([("lang", "Rust")]) }),
         Box::new(Computed { fallback: Arc::clone(&memory) }),

@@ -41,13 +41,16 @@ auto entry_text(TokenSlice entries, size_t i) -> std::string {
   static constexpr const char* kOpen[] = {"(", "{", "[", "<none>"};
   static constexpr const char* kClose[] = {")", "}", "]", "</none>"};
   switch (t.kind()) {
-    case syntax::TokenKind::Punct: return std::string(1, t.ch());
+    case syntax::TokenKind::Punct:
+      return std::string(1, t.ch());
     case syntax::TokenKind::Open:
       return kOpen[static_cast<int>(t.delimiter())];
     case syntax::TokenKind::Close:
       return kClose[static_cast<int>(t.delimiter())];
-    case syntax::TokenKind::Absent: return "<absent>";
-    default: return std::string(t.text());
+    case syntax::TokenKind::Absent:
+      return "<absent>";
+    default:
+      return std::string(t.text());
   }
 }
 
@@ -85,7 +88,8 @@ auto is_compile_error(TokenSlice out) -> bool {
 
 // One engine call, as the proc-macro layer makes it.
 void check_expansion(TokenSlice args, TokenSlice item, syntax::Arena& arena) {
-  syntax::TokenStream out = velkan::tools::call_engine_as_host(args, item, arena);
+  syntax::TokenStream out =
+      velkan::tools::call_engine_as_host(args, item, arena);
   if (!out.balanced()) fail("expansion: unbalanced output");
   if (is_compile_error(out.entries())) return;
   syntax::ParseState state(arena);
@@ -131,8 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     syntax::TokenStream item_tokens;
     syntax::print(*item, item_tokens);
     check_expansion({}, item_tokens.entries(), arena);
-    check_expansion(send_args.stream().entries(), item_tokens.entries(),
-                    arena);
+    check_expansion(send_args.stream().entries(), item_tokens.entries(), arena);
   }
   return 0;
 }

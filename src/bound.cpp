@@ -37,7 +37,8 @@ auto candidates_for(const syntax::Type& type) -> std::vector<InferredBound> {
     return {InferredBound::Send};
   }
   const auto* path = syntax::dyn_cast<syntax::TypePath>(&type);
-  if (path == nullptr || path->path == nullptr || path->path->segments.empty()) {
+  if (path == nullptr || path->path == nullptr ||
+      path->path->segments.empty()) {
     return {InferredBound::Send};
   }
   const auto& segments = path->path->segments;
@@ -60,7 +61,8 @@ auto candidates_for(const syntax::Type& type) -> std::vector<InferredBound> {
   return {InferredBound::Send};
 }
 
-auto candidates_for(const syntax::Signature& sig) -> std::vector<InferredBound> {
+auto candidates_for(const syntax::Signature& sig)
+    -> std::vector<InferredBound> {
   const auto* receiver =
       sig.inputs.empty() ? nullptr
                          : syntax::dyn_cast<syntax::Receiver>(sig.inputs[0]);

@@ -10,7 +10,9 @@ use std::fmt::Write;
 use std::os::raw::{c_char, c_int};
 use std::panic::{self, AssertUnwindSafe};
 
-use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use proc_macro::{
+    token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
+};
 
 /// The C declarations of bridge/abi.h.
 pub(crate) mod abi {
@@ -109,7 +111,11 @@ pub(crate) fn expand(args: TokenStream, item: TokenStream) -> TokenStream {
 }
 
 /// Flatten, call, rebuild, with any panic turned into an error message.
-pub(crate) fn run(args: TokenStream, item: TokenStream, engine: EngineEntry<'_>) -> Result<TokenStream, String> {
+pub(crate) fn run(
+    args: TokenStream,
+    item: TokenStream,
+    engine: EngineEntry<'_>,
+) -> Result<TokenStream, String> {
     panic::catch_unwind(AssertUnwindSafe(|| {
         let input = Input::flatten(args, item)?;
         let output = input.call(engine)?;
@@ -182,12 +188,15 @@ struct OpenGroup {
 impl Input {
     /// `args` then `item`, numbered as one sequence.
     pub(crate) fn flatten(args: TokenStream, item: TokenStream) -> Result<Input, String> {
-        let mut input = Input { entries: Vec::new(), args_len: 0, text: String::new(), trees: Vec::new() };
+        let mut input =
+            Input { entries: Vec::new(), args_len: 0, text: String::new(), trees: Vec::new() };
         input.push_stream(args);
         input.args_len = input.entries.len();
         input.push_stream(item);
         // Handles must stay below the mixed-site bit.
-        if input.entries.len() >= ((abi::SPAN_MIXED_SITE_HYGIENE - abi::SPAN_FIRST_INPUT) / SPAN_PARTS) as usize {
+        if input.entries.len()
+            >= ((abi::SPAN_MIXED_SITE_HYGIENE - abi::SPAN_FIRST_INPUT) / SPAN_PARTS) as usize
+        {
             return Err("input too large".to_string());
         }
         input.point_at_text();
@@ -203,9 +212,18 @@ impl Input {
                 None => match groups.pop() {
                     Some(group) => {
                         let delimiter = self.entries[group.open].value;
-                        self.entries[group.open].inner_len = (self.entries.len() - group.open - 1) as u32;
+                        self.entries[group.open].inner_len =
+                            (self.entries.len() - group.open - 1) as u32;
                         let span = input_span(group.open, PART_CLOSE);
-                        self.push(abi::Token { kind: abi::KIND_CLOSE, value: delimiter, span, ..abi::Token::EMPTY }, None);
+                        self.push(
+                            abi::Token {
+                                kind: abi::KIND_CLOSE,
+                                value: delimiter,
+                                span,
+                                ..abi::Token::EMPTY
+                            },
+                            None,
+                        );
                         current = group.parent;
                         continue;
                     }
@@ -225,7 +243,10 @@ impl Input {
                     };
                     let inner = group.stream().into_iter();
                     self.push(entry, Some(tree));
-                    groups.push(OpenGroup { parent: std::mem::replace(&mut current, inner), open: index });
+                    groups.push(OpenGroup {
+                        parent: std::mem::replace(&mut current, inner),
+                        open: index,
+                    });
                 }
                 TokenTree::Ident(ident) => {
                     // Written straight into the text buffer: no String per token.
@@ -237,20 +258,33 @@ impl Input {
                         flags = abi::FLAG_RAW;
                     }
                     let text_len = (self.text.len() - start) as u32;
-                    let entry = abi::Token { kind: abi::KIND_IDENT, text_len, flags, span, ..abi::Token::EMPTY };
+                    let entry = abi::Token {
+                        kind: abi::KIND_IDENT,
+                        text_len,
+                        flags,
+                        span,
+                        ..abi::Token::EMPTY
+                    };
                     self.push(entry, Some(tree));
                 }
                 TokenTree::Punct(punct) => {
                     let flags = if punct.spacing() == Spacing::Joint { abi::FLAG_JOINT } else { 0 };
                     // Punctuation characters are ASCII.
-                    let entry = abi::Token { kind: abi::KIND_PUNCT, value: punct.as_char() as u8, flags, span, ..abi::Token::EMPTY };
+                    let entry = abi::Token {
+                        kind: abi::KIND_PUNCT,
+                        value: punct.as_char() as u8,
+                        flags,
+                        span,
+                        ..abi::Token::EMPTY
+                    };
                     self.push(entry, Some(tree));
                 }
                 TokenTree::Literal(literal) => {
                     let start = self.text.len();
                     let _ = write!(self.text, "{literal}");
                     let text_len = (self.text.len() - start) as u32;
-                    let entry = abi::Token { kind: abi::KIND_LITERAL, text_len, span, ..abi::Token::EMPTY };
+                    let entry =
+                        abi::Token { kind: abi::KIND_LITERAL, text_len, span, ..abi::Token::EMPTY };
                     self.push(entry, Some(tree));
                 }
             }
@@ -281,7 +315,10 @@ impl Input {
         // SAFETY: a plain query of the engine's constant.
         let engine_version = unsafe { abi::velkan_abi_version() };
         if engine_version != abi::VERSION {
-            return Err(format!("token bridge version {} does not match the engine's {engine_version}", abi::VERSION));
+            return Err(format!(
+                "token bridge version {} does not match the engine's {engine_version}",
+                abi::VERSION
+            ));
         }
         let call = abi::Call {
             abi_version: abi::VERSION,
@@ -290,7 +327,13 @@ impl Input {
             item_len: self.entries.len() - self.args_len,
         };
         let mut output = Output {
-            raw: abi::Output { entries: std::ptr::null(), len: 0, message: std::ptr::null(), message_len: 0, owner: std::ptr::null_mut() },
+            raw: abi::Output {
+                entries: std::ptr::null(),
+                len: 0,
+                message: std::ptr::null(),
+                message_len: 0,
+                owner: std::ptr::null_mut(),
+            },
             input: self,
         };
         let status = engine(&call, &mut output.raw);
@@ -311,7 +354,11 @@ impl Input {
             h => {
                 let unknown = || format!("unknown span handle {h}");
                 let offset = h - abi::SPAN_FIRST_INPUT;
-                let tree = self.trees.get((offset / SPAN_PARTS) as usize).and_then(Option::as_ref).ok_or_else(unknown)?;
+                let tree = self
+                    .trees
+                    .get((offset / SPAN_PARTS) as usize)
+                    .and_then(Option::as_ref)
+                    .ok_or_else(unknown)?;
                 match (tree, offset % SPAN_PARTS) {
                     (tree, PART_TREE) => tree.span(),
                     (TokenTree::Group(group), PART_OPEN) => group.span_open(),
@@ -320,7 +367,11 @@ impl Input {
                 }
             }
         };
-        Ok(if handle & abi::SPAN_MIXED_SITE_HYGIENE != 0 { Span::mixed_site().located_at(location) } else { location })
+        Ok(if handle & abi::SPAN_MIXED_SITE_HYGIENE != 0 {
+            Span::mixed_site().located_at(location)
+        } else {
+            location
+        })
     }
 }
 
@@ -361,7 +412,11 @@ impl Output<'_> {
                 abi::KIND_IDENT => {
                     let text = self.text(entry).map_err(|e| at(&e))?;
                     let span = self.input.span_of(entry.span)?;
-                    let ident = if entry.flags & abi::FLAG_RAW != 0 { Ident::new_raw(text, span) } else { Ident::new(text, span) };
+                    let ident = if entry.flags & abi::FLAG_RAW != 0 {
+                        Ident::new_raw(text, span)
+                    } else {
+                        Ident::new(text, span)
+                    };
                     trees.push(TokenTree::Ident(ident));
                 }
                 abi::KIND_PUNCT => {
@@ -369,24 +424,31 @@ impl Output<'_> {
                     if !"=<>!~+-*/%^&|@.,;:#$?'".contains(ch) {
                         return Err(at(&format!("{ch:?} is not punctuation")));
                     }
-                    let spacing = if entry.flags & abi::FLAG_JOINT != 0 { Spacing::Joint } else { Spacing::Alone };
+                    let spacing = if entry.flags & abi::FLAG_JOINT != 0 {
+                        Spacing::Joint
+                    } else {
+                        Spacing::Alone
+                    };
                     let mut punct = Punct::new(ch, spacing);
                     punct.set_span(self.input.span_of(entry.span)?);
                     trees.push(TokenTree::Punct(punct));
                 }
                 abi::KIND_LITERAL => {
                     let text = self.text(entry).map_err(|e| at(&e))?;
-                    let mut literal: Literal = text.parse().map_err(|_| at(&format!("`{text}` is not a literal")))?;
+                    let mut literal: Literal =
+                        text.parse().map_err(|_| at(&format!("`{text}` is not a literal")))?;
                     literal.set_span(self.input.span_of(entry.span)?);
                     trees.push(TokenTree::Literal(literal));
                 }
                 abi::KIND_OPEN => {
-                    let delimiter = decode_delimiter(entry.value).ok_or_else(|| at("unknown delimiter"))?;
+                    let delimiter =
+                        decode_delimiter(entry.value).ok_or_else(|| at("unknown delimiter"))?;
                     let span = self.input.span_of(entry.span)?;
                     groups.push((std::mem::take(&mut trees), delimiter, span));
                 }
                 abi::KIND_CLOSE => {
-                    let (parent, delimiter, span) = groups.pop().ok_or_else(|| at("close without open"))?;
+                    let (parent, delimiter, span) =
+                        groups.pop().ok_or_else(|| at("close without open"))?;
                     let inner = std::mem::replace(&mut trees, parent);
                     let mut group = Group::new(delimiter, inner.into_iter().collect());
                     // Stable proc_macro sets a group's span as a whole: the
@@ -395,7 +457,8 @@ impl Output<'_> {
                     trees.push(TokenTree::Group(group));
                 }
                 abi::KIND_REUSE => {
-                    let tree = self.input.trees.get(entry.input_index as usize).and_then(Clone::clone);
+                    let tree =
+                        self.input.trees.get(entry.input_index as usize).and_then(Clone::clone);
                     trees.push(tree.ok_or_else(|| at("reuses no input tree"))?);
                 }
                 _ => return Err(at("unknown kind")),

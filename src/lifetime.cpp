@@ -4,8 +4,8 @@
 
 namespace velkan {
 
-using syntax::Span;
 using syntax::Spacing;
+using syntax::Span;
 using syntax::Token;
 
 auto make_lifetime(std::string_view name, Span span) -> syntax::Lifetime {
@@ -67,15 +67,13 @@ void AddLifetimeToImplTrait::visit_type_impl_trait(
   Span span = node.impl_kw.span();
   auto* bound = arena_.make<syntax::LifetimeBound>();
   bound->lifetime = make_lifetime("velkan", span);
-  Token plus = node.bounds.empty()
-                   ? Token()
-                   : Token::punct('+', Spacing::Alone, span);
+  Token plus =
+      node.bounds.empty() ? Token() : Token::punct('+', Spacing::Alone, span);
   node.bounds.pairs.insert(arena_, node.bounds.pairs.begin(), {bound, plus});
   walk(*this, node);
 }
 
-void AddLifetimeToImplTrait::visit_type_reference(
-    syntax::TypeReference& node) {
+void AddLifetimeToImplTrait::visit_type_reference(syntax::TypeReference& node) {
   parenthesize_impl_trait(node.elem, node.and_token.span(), arena_);
   walk(*this, node);
 }

@@ -19,7 +19,8 @@ auto contains_ident(syntax::TokenSlice tokens, std::string_view word) -> bool {
 // for `<T as Trait>::x`, the path's own otherwise.
 auto first_segment(const syntax::QSelf* qself, const syntax::Path* path)
     -> const syntax::Ident* {
-  if (qself != nullptr && qself->trait_path != nullptr) path = qself->trait_path;
+  if (qself != nullptr && qself->trait_path != nullptr)
+    path = qself->trait_path;
   if (path == nullptr || path->segments.empty()) return nullptr;
   return &path->segments[0]->ident;
 }
@@ -137,7 +138,8 @@ void ReplaceSelf::visit_ident(syntax::Ident& ident) {
 void ReplaceSelf::visit_path(syntax::Path& path) {
   if (path.segments.size() == 1) visit_ident(path.segments[0]->ident);
   for (auto& pair : path.segments.pairs) {
-    if (pair.value->arguments != nullptr) visit_path_arguments(pair.value->arguments);
+    if (pair.value->arguments != nullptr)
+      visit_path_arguments(pair.value->arguments);
   }
 }
 
@@ -149,7 +151,8 @@ void ReplaceSelf::visit_item(syntax::Item*& item) {
   bool is_macro_rules = !present(path->leading_colon) &&
                         path->segments.size() == 1 &&
                         path->segments[0]->ident.is("macro_rules");
-  bool is_select = path->segments[path->segments.size() - 1]->ident.is("select");
+  bool is_select =
+      path->segments[path->segments.size() - 1]->ident.is("select");
   if (is_macro_rules || is_select) visit_macro(*item_macro->mac);
 }
 

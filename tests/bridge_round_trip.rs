@@ -11,7 +11,9 @@ fn assert_round_trips((_, modes): Reports) {
         assert_eq!(difference, "", "mode {mode}");
         match mode {
             "fresh" | "located" | "open" | "close" => assert_eq!(reused, 0, "mode {mode}"),
-            "mixed" => assert!(reused > 0 && built > 0, "mode {mode}: {reused} reused, {built} built"),
+            "mixed" => {
+                assert!(reused > 0 && built > 0, "mode {mode}: {reused} reused, {built} built")
+            }
             // Every top-level tree comes back as one record.
             _ => assert_eq!(built, 0, "mode {mode}"),
         }
@@ -29,7 +31,7 @@ fn every_token_kind() {
         'c' '\n' '\'' '\u{1F600}' b'x' b'\\'
         "str" "esc\"aped\n\u{0}" r"raw" r#"raw "hash""# b"bytes" br"raw bytes" br#"x"#
         c"cstr" cr"raw c" "multi
-line" true false
+    line" true false
         () [] {} (a [b {c (d)}]) { [ ( ) ] } (()) [[x]]
     }
 }

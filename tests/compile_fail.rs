@@ -64,7 +64,13 @@ struct Outcome {
     problem: Option<String>,
 }
 
-fn check_fixture(rustc: &str, dylib: &Path, fixture: &Path, out_dir: &Path, bless: bool) -> Outcome {
+fn check_fixture(
+    rustc: &str,
+    dylib: &Path,
+    fixture: &Path,
+    out_dir: &Path,
+    bless: bool,
+) -> Outcome {
     let name = fixture.file_stem().unwrap().to_string_lossy().into_owned();
     let relative = Path::new(UI_DIR).join(fixture.file_name().unwrap());
     let output = Command::new(rustc)
@@ -83,7 +89,8 @@ fn check_fixture(rustc: &str, dylib: &Path, fixture: &Path, out_dir: &Path, bles
     let expected_path = fixture.with_extension("stderr");
 
     if output.status.success() {
-        let problem = format!("{} compiled, but every fixture must fail to compile", relative.display());
+        let problem =
+            format!("{} compiled, but every fixture must fail to compile", relative.display());
         return Outcome { name, problem: Some(problem) };
     }
     if bless {
@@ -91,10 +98,7 @@ fn check_fixture(rustc: &str, dylib: &Path, fixture: &Path, out_dir: &Path, bles
         return Outcome { name, problem: None };
     }
     let problem = match fs::read_to_string(&expected_path) {
-        Err(_) => Some(format!(
-            "{} is missing; rustc printed:\n{actual}",
-            expected_path.display()
-        )),
+        Err(_) => Some(format!("{} is missing; rustc printed:\n{actual}", expected_path.display())),
         Ok(expected) if expected == actual => None,
         Ok(expected) => Some(format!(
             "stderr of {} differs from line {}\n--- expected\n{expected}\n+++ actual\n{actual}",

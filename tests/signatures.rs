@@ -213,12 +213,22 @@ fn generic_methods() {
 /// trait, the impl and the body's rebindings alike.
 #[velkan]
 trait Options {
-    async fn pick(&self, #[cfg(not(test))] gone: NoSuchType, #[cfg(test)] kept: u32, last: u32) -> u32;
+    async fn pick(
+        &self,
+        #[cfg(not(test))] gone: NoSuchType,
+        #[cfg(test)] kept: u32,
+        last: u32,
+    ) -> u32;
 }
 
 #[velkan]
 impl Options for Renderer {
-    async fn pick(&self, #[cfg(not(test))] gone: NoSuchType, #[cfg(test)] kept: u32, last: u32) -> u32 {
+    async fn pick(
+        &self,
+        #[cfg(not(test))] gone: NoSuchType,
+        #[cfg(test)] kept: u32,
+        last: u32,
+    ) -> u32 {
         kept * 10 + last
     }
 }

@@ -13,6 +13,8 @@
 // checked. A --files list (one path per line, optionally a tab and an
 // edition) replaces that selection; editions it leaves out come from the
 // verdicts file. Files that are not installed are counted and skipped.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,15 +33,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include <unistd.h>
-
+#include "read_file.h"
 #include "syntax/arena.h"
 #include "syntax/compare.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 #include "syntax/print.h"
 #include "syntax/source_map.h"
-#include "read_file.h"
 
 namespace {
 
@@ -106,7 +106,6 @@ auto is_generated(std::string_view path) -> bool {
   }
   return false;
 }
-
 
 // The jobs the options select, in the order of the verdicts (or files) list.
 auto select_jobs(const Options& options, std::vector<Job>& jobs) -> bool {
@@ -198,8 +197,7 @@ void check_file(const Job& job, Result& result) {
   result.outcome = Outcome::Fail;
   if (!lexed) {
     result.key = "lex: " + lexed.error().message();
-    result.location =
-        describe(sources, job.path, lexed.error().span(), text);
+    result.location = describe(sources, job.path, lexed.error().span(), text);
   } else {
     syntax::TokenSlice tokens = lexed.stream().entries();
     syntax::ParseState state(arena, syntax::ParseOptions{job.edition});
@@ -222,9 +220,9 @@ void check_file(const Job& job, Result& result) {
         result.key = "round trip: printed tokens stop early";
         result.location =
             describe(sources, job.path, tokens[*diff].span(), text);
-        result.detail =
-            "missing `" + clip(to_string(first_tree(tokens.subspan(*diff)))) +
-            "`";
+        result.detail = "missing `" +
+                        clip(to_string(first_tree(tokens.subspan(*diff)))) +
+                        "`";
       } else if (*diff >= tokens.size()) {
         result.key = "round trip: printed extra tokens";
         result.location = describe(sources, job.path, syntax::Span(), text);
@@ -240,16 +238,16 @@ void check_file(const Job& job, Result& result) {
                            "spacing"
                          : "round trip: printed another token";
         result.location = describe(sources, job.path, a.span(), text);
-        result.detail =
-            "expected `" + clip(to_string(first_tree(tokens.subspan(*diff)))) +
-            "`, printed `" + clip(to_string(first_tree(out.subspan(*diff)))) +
-            "`";
+        result.detail = "expected `" +
+                        clip(to_string(first_tree(tokens.subspan(*diff)))) +
+                        "`, printed `" +
+                        clip(to_string(first_tree(out.subspan(*diff)))) + "`";
       }
     }
   }
-  result.seconds = std::chrono::duration<double>(
-                       std::chrono::steady_clock::now() - start)
-                       .count();
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
 }
 
 // The file each worker is on, for the crash message: a parser bug that
@@ -384,8 +382,9 @@ auto main(int argc, char** argv) -> int {
   std::vector<Job> jobs;
   if (!select_jobs(options, jobs)) return 2;
 
-  size_t workers = options.jobs != 0 ? options.jobs
-                                     : std::max(1u, std::thread::hardware_concurrency());
+  size_t workers = options.jobs != 0
+                       ? options.jobs
+                       : std::max(1u, std::thread::hardware_concurrency());
   workers = std::min({workers, kMaxJobs, std::max<size_t>(jobs.size(), 1)});
   g_workers = workers;
   for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
@@ -408,9 +407,9 @@ auto main(int argc, char** argv) -> int {
   for (size_t w = 1; w < workers; ++w) threads.emplace_back(work, w);
   work(0);
   for (std::thread& thread : threads) thread.join();
-  double seconds = std::chrono::duration<double>(
-                       std::chrono::steady_clock::now() - start)
-                       .count();
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
 
   // Tally.
   size_t passed = 0, failed = 0, missing = 0, bytes = 0;
@@ -419,8 +418,12 @@ auto main(int argc, char** argv) -> int {
     const Result& result = results[i];
     bytes += result.bytes;
     switch (result.outcome) {
-      case Outcome::Pass: ++passed; break;
-      case Outcome::Missing: ++missing; break;
+      case Outcome::Pass:
+        ++passed;
+        break;
+      case Outcome::Missing:
+        ++missing;
+        break;
       case Outcome::Fail: {
         ++failed;
         FailureClass& group = classes[result.key];
@@ -475,8 +478,8 @@ auto main(int argc, char** argv) -> int {
   }
   report << "\nslowest files:\n";
   for (size_t i : slowest) {
-    std::snprintf(line, sizeof line, "\t%.3f s\t%zu bytes\t", results[i].seconds,
-                  results[i].bytes);
+    std::snprintf(line, sizeof line, "\t%.3f s\t%zu bytes\t",
+                  results[i].seconds, results[i].bytes);
     report << line << jobs[i].path << "\n";
   }
 

@@ -61,11 +61,21 @@ auto unescape_string(std::string_view literal) -> std::string {
     }
     char escaped = literal[++i];
     switch (escaped) {
-      case 'n': text += '\n'; break;
-      case 'r': text += '\r'; break;
-      case 't': text += '\t'; break;
-      case '0': text += '\0'; break;
-      default: text += escaped; break;
+      case 'n':
+        text += '\n';
+        break;
+      case 'r':
+        text += '\r';
+        break;
+      case 't':
+        text += '\t';
+        break;
+      case '0':
+        text += '\0';
+        break;
+      default:
+        text += escaped;
+        break;
     }
   }
   return text;
@@ -75,7 +85,7 @@ auto unescape_string(std::string_view literal) -> std::string {
 template <class Node>
 auto attrs_field(syntax::Item* item) -> syntax::Attrs* {
   if constexpr (std::is_base_of_v<syntax::Item, Node> &&
-                requires(Node& node) { node.attrs; }) {
+                requires(Node & node) { node.attrs; }) {
     return &static_cast<Node*>(item)->attrs;
   } else {
     return nullptr;
@@ -100,7 +110,8 @@ struct CompileError {
 
 // The messages of an output made of `::core::compile_error! { "..." }`
 // invocations alone, or nothing when the output is anything else.
-auto compile_errors(TokenSlice out) -> std::optional<std::vector<CompileError>> {
+auto compile_errors(TokenSlice out)
+    -> std::optional<std::vector<CompileError>> {
   std::vector<CompileError> errors;
   size_t i = 0;
   auto punct = [&](size_t at, char ch) {
@@ -110,8 +121,9 @@ auto compile_errors(TokenSlice out) -> std::optional<std::vector<CompileError>> 
     bool matches = punct(i, ':') && punct(i + 1, ':') && i + 2 < out.size() &&
                    out[i + 2].is_keyword("core") && punct(i + 3, ':') &&
                    punct(i + 4, ':') && i + 5 < out.size() &&
-                   out[i + 5].is_keyword("compile_error") && punct(i + 6, '!') &&
-                   i + 7 < out.size() && out[i + 7].kind() == TokenKind::Open &&
+                   out[i + 5].is_keyword("compile_error") &&
+                   punct(i + 6, '!') && i + 7 < out.size() &&
+                   out[i + 7].kind() == TokenKind::Open &&
                    out[i + 7].inner_size() == 1 && i + 8 < out.size() &&
                    out[i + 8].kind() == TokenKind::Literal;
     if (!matches) return std::nullopt;
@@ -150,12 +162,12 @@ class FileExpander {
       return result;
     }
     syntax::ParseState state(arena_);
-    syntax::File* file =
-        syntax::parse_whole(lexed.stream().entries(), state,
-                            [](syntax::ParseStream& in) { return syntax::parse_file(in); });
+    syntax::File* file = syntax::parse_whole(
+        lexed.stream().entries(), state,
+        [](syntax::ParseStream& in) { return syntax::parse_file(in); });
     if (file == nullptr) {
-      result.errors.push_back(
-          diagnostic(state.error().span(), std::nullopt, state.error().message()));
+      result.errors.push_back(diagnostic(state.error().span(), std::nullopt,
+                                         state.error().message()));
       return result;
     }
     expand_items(file->items);
@@ -209,8 +221,9 @@ class FileExpander {
       }
       if (sources_.has_location(attr->pound.span()) &&
           sources_.has_location(attr->bracket_close.span())) {
-        removed_attributes_.push_back({sources_.range(attr->pound.span()).start,
-                                       sources_.range(attr->bracket_close.span()).end});
+        removed_attributes_.push_back(
+            {sources_.range(attr->pound.span()).start,
+             sources_.range(attr->bracket_close.span()).end});
       }
       attrs->erase(found);
       syntax::TokenStream item_tokens;
@@ -242,14 +255,17 @@ class FileExpander {
       -> syntax::Item* {
     syntax::ParseState state(arena_);
     syntax::Item* item = syntax::parse_whole(
-        TokenSlice(tokens), state, [](syntax::ParseStream& in) -> syntax::Item* {
+        TokenSlice(tokens), state,
+        [](syntax::ParseStream& in) -> syntax::Item* {
           syntax::Attrs attrs;
           if (!syntax::parse_outer_attrs(in, attrs)) return nullptr;
-          return syntax::parse_item(in, std::move(attrs), syntax::ItemContext::Module);
+          return syntax::parse_item(in, std::move(attrs),
+                                    syntax::ItemContext::Module);
         });
     if (item == nullptr) {
       fail(call_site, state.error().span(),
-           "the expansion does not parse as an item: " + state.error().message());
+           "the expansion does not parse as an item: " +
+               state.error().message());
     }
     return item;
   }
@@ -260,8 +276,8 @@ class FileExpander {
 
   // A span without a location stands for the attribute inside an expansion,
   // and for the end of the file in a parse of the whole file.
-  auto diagnostic(Span span, std::optional<CallSite> call_site, std::string message)
-      -> Diagnostic {
+  auto diagnostic(Span span, std::optional<CallSite> call_site,
+                  std::string message) -> Diagnostic {
     syntax::LineColumn at;
     if (sources_.has_location(span)) {
       at = sources_.start(span);
@@ -300,7 +316,8 @@ class FileExpander {
   // the two spans in the source, with a blank line among them. Tokens the
   // expansion moved or made have other tokens between them, or no location.
   auto blank_line_between(Span before, Span after) const -> bool {
-    if (!sources_.has_location(before) || !sources_.has_location(after)) return false;
+    if (!sources_.has_location(before) || !sources_.has_location(after))
+      return false;
     syntax::ByteRange first = sources_.range(before);
     syntax::ByteRange second = sources_.range(after);
     if (first.end > second.start) return false;
@@ -319,7 +336,8 @@ class FileExpander {
         line_empty = false;
       } else if (source_.substr(i, 2) == "/*") {
         size_t end = source_.find("*/", i + 2);
-        if (end == std::string_view::npos || end + 2 > second.start) return false;
+        if (end == std::string_view::npos || end + 2 > second.start)
+          return false;
         i = end + 1;
         line_empty = false;
       } else if (ch != ' ' && ch != '\t' && ch != '\r') {
@@ -331,10 +349,13 @@ class FileExpander {
 
   auto removed_attribute_at(size_t offset) const -> const syntax::ByteRange* {
     // In source order: items are expanded in the order they stand.
-    auto it = std::lower_bound(
-        removed_attributes_.begin(), removed_attributes_.end(), offset,
-        [](const syntax::ByteRange& range, size_t at) { return range.start < at; });
-    return it != removed_attributes_.end() && it->start == offset ? &*it : nullptr;
+    auto it =
+        std::lower_bound(removed_attributes_.begin(), removed_attributes_.end(),
+                         offset, [](const syntax::ByteRange& range, size_t at) {
+                           return range.start < at;
+                         });
+    return it != removed_attributes_.end() && it->start == offset ? &*it
+                                                                  : nullptr;
   }
 
   std::string_view source_;
@@ -349,8 +370,8 @@ class FileExpander {
 }  // namespace
 
 auto format(const Diagnostic& diagnostic) -> std::string {
-  return std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column) +
-         ": " + diagnostic.message;
+  return std::to_string(diagnostic.line) + ":" +
+         std::to_string(diagnostic.column) + ": " + diagnostic.message;
 }
 
 auto expand_file(std::string_view source, const ExpandOptions& options)
@@ -363,7 +384,8 @@ auto reparse(std::string_view text) -> Reparse {
   syntax::SourceMap sources;
   Reparse result;
   auto at = [&](Span span, const std::string& message) {
-    syntax::LineColumn lc = sources.has_location(span) ? sources.start(span) : end_of(text);
+    syntax::LineColumn lc =
+        sources.has_location(span) ? sources.start(span) : end_of(text);
     return Diagnostic{lc.line, lc.column, message};
   };
   auto lexed = syntax::lex(text, sources, arena, "<output>");
@@ -372,9 +394,9 @@ auto reparse(std::string_view text) -> Reparse {
     return result;
   }
   syntax::ParseState state(arena);
-  syntax::File* file =
-      syntax::parse_whole(lexed.stream().entries(), state,
-                          [](syntax::ParseStream& in) { return syntax::parse_file(in); });
+  syntax::File* file = syntax::parse_whole(
+      lexed.stream().entries(), state,
+      [](syntax::ParseStream& in) { return syntax::parse_file(in); });
   if (file == nullptr) {
     result.error = at(state.error().span(), state.error().message());
     return result;

@@ -13,7 +13,8 @@ auto split_golden(std::string_view text) -> GoldenFile {
   size_t line_start = 0;
   while (line_start < text.size()) {
     size_t line_end = text.find('\n', line_start);
-    size_t next = line_end == std::string_view::npos ? text.size() : line_end + 1;
+    size_t next =
+        line_end == std::string_view::npos ? text.size() : line_end + 1;
     std::string_view line = text.substr(line_start, next - line_start);
     if (line.ends_with('\n')) line.remove_suffix(1);
     if (line.ends_with('\r')) line.remove_suffix(1);
@@ -70,7 +71,8 @@ auto golden_expected(const ExpandResult& result) -> std::string {
   return text;
 }
 
-auto join_golden(const GoldenFile& golden, std::string_view expected) -> std::string {
+auto join_golden(const GoldenFile& golden, std::string_view expected)
+    -> std::string {
   std::string text = golden.input;
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
   text += kGoldenSeparator;

@@ -45,8 +45,8 @@ struct GoldenOptions {
 
 // The file with its expected part replaced (a separator is added to a file
 // that has none).
-[[nodiscard]] auto join_golden(const GoldenFile& golden, std::string_view expected)
-    -> std::string;
+[[nodiscard]] auto join_golden(const GoldenFile& golden,
+                               std::string_view expected) -> std::string;
 
 // Whether the file's name says it expects an error.
 [[nodiscard]] auto expects_failure(std::string_view file_name) -> bool;

@@ -12,11 +12,11 @@
 // (which shows where the attributes attach); the types `&T`, `*const T`,
 // `dyn`/`impl` bound lists and `fn()` types; the patterns `&p`, ranges and
 // or-patterns (types inside an `impl` type excepted: rustc names an
-// argument's `impl` parameter by its text). Left alone where parentheses would change the program:
-// block-like expressions (they end statements and match arms), `let` and
-// the `&&` chains that hold one, `..` on its own (a rest in destructuring
-// assignments), and the expression of a const generic argument or default
-// (which must stay a literal, a block or a path).
+// argument's `impl` parameter by its text). Left alone where parentheses would
+// change the program: block-like expressions (they end statements and match
+// arms), `let` and the `&&` chains that hold one, `..` on its own (a rest in
+// destructuring assignments), and the expression of a const generic argument or
+// default (which must stay a literal, a block or a path).
 //
 // Prints the compiler's token notation (token_stream.h), one line; exits 1
 // with `FILE:line:col: error: message` when the file does not lex or parse.
@@ -170,8 +170,7 @@ class Parenthesizer : public VisitorMut {
 
   void visit_pat(Pat*& slot) override {
     VisitorMut::visit_pat(slot);
-    if (!isa<PatReference>(slot) && !isa<PatRange>(slot) &&
-        !isa<PatOr>(slot)) {
+    if (!isa<PatReference>(slot) && !isa<PatRange>(slot) && !isa<PatOr>(slot)) {
       return;
     }
     auto* paren = arena_.make<PatParen>();
@@ -198,11 +197,11 @@ class Parenthesizer : public VisitorMut {
   int in_impl_trait_ = 0;
 };
 
-auto fail(const SourceMap& sources, const std::string& path,
-          const Error& error) -> int {
-  std::string where =
-      sources.has_location(error.span()) ? sources.describe(error.span())
-                                         : std::string("end");
+auto fail(const SourceMap& sources, const std::string& path, const Error& error)
+    -> int {
+  std::string where = sources.has_location(error.span())
+                          ? sources.describe(error.span())
+                          : std::string("end");
   std::cerr << path << ":" << where << ": error: " << error.message() << "\n";
   return 1;
 }

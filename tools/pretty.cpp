@@ -28,14 +28,14 @@ constexpr std::array<std::string_view, 2> kLateOperators = {">>", ".."};
 // Strict and reserved keywords of edition 2021: words that do not end an
 // operand and take a space before `(`, `[` and `::`.
 constexpr std::array<std::string_view, 50> kKeywords = {
-    "as",     "break",   "const",    "continue", "crate",  "else",   "enum",
-    "extern", "false",   "fn",       "for",      "if",     "impl",   "in",
-    "let",    "loop",    "match",    "mod",      "move",   "mut",    "pub",
-    "ref",    "return",  "self",     "Self",     "static", "struct", "super",
-    "trait",  "true",    "type",     "unsafe",   "use",    "where",  "while",
-    "async",  "await",   "dyn",      "abstract", "become", "box",    "do",
-    "final",  "macro",   "override", "priv",     "typeof", "unsized",
-    "virtual", "yield",
+    "as",     "break",  "const",    "continue", "crate",  "else",    "enum",
+    "extern", "false",  "fn",       "for",      "if",     "impl",    "in",
+    "let",    "loop",   "match",    "mod",      "move",   "mut",     "pub",
+    "ref",    "return", "self",     "Self",     "static", "struct",  "super",
+    "trait",  "true",   "type",     "unsafe",   "use",    "where",   "while",
+    "async",  "await",  "dyn",      "abstract", "become", "box",     "do",
+    "final",  "macro",  "override", "priv",     "typeof", "unsized", "virtual",
+    "yield",
 };
 
 auto is_keyword(const Token& token) -> bool {
@@ -71,9 +71,10 @@ auto label_comment(const std::vector<std::string>& labels) -> std::string {
   auto located = [](const std::string& t) {
     return !t.empty() && t[0] >= '0' && t[0] <= '9';
   };
-  bool one = std::all_of(labels.begin(), labels.end(), [&](const std::string& t) {
-    return t == labels[0] || (located(t) && located(labels[0]));
-  });
+  bool one =
+      std::all_of(labels.begin(), labels.end(), [&](const std::string& t) {
+        return t == labels[0] || (located(t) && located(labels[0]));
+      });
   std::string comment = "/*";
   for (size_t i = 0; i < labels.size(); ++i) {
     if (one && i > 0) break;
@@ -120,10 +121,10 @@ struct Context {
   Delimiter delimiter = Delimiter::Brace;
   bool top = false;
   bool multiline = true;
-  bool padded = false;     // inline braces with a space inside: `{ N }`
+  bool padded = false;          // inline braces with a space inside: `{ N }`
   bool line_attribute = false;  // `#[..]` that started a line
-  int indent = 0;          // indentation of the lines inside
-  int open_indent = 0;     // indentation of the line of the opener
+  int indent = 0;               // indentation of the lines inside
+  int open_indent = 0;          // indentation of the line of the opener
   int angle_depth = 0;
   bool closure_params = false;
   bool in_where = false;
@@ -197,9 +198,8 @@ class Printer {
       return start + 2;
     }
     size_t end = start + 1;
-    while (trees_[end - 1].spacing() == Spacing::Joint &&
-           end < trees_.size() && trees_[end].kind() == TokenKind::Punct &&
-           !starts_lifetime(end)) {
+    while (trees_[end - 1].spacing() == Spacing::Joint && end < trees_.size() &&
+           trees_[end].kind() == TokenKind::Punct && !starts_lifetime(end)) {
       ++end;
     }
     std::string run;
@@ -274,7 +274,9 @@ class Printer {
   // ------------------------------------------------------------ output
   auto context() -> Context& { return contexts_.back(); }
 
-  void request_break(int lines) { pending_break_ = std::max(pending_break_, lines); }
+  void request_break(int lines) {
+    pending_break_ = std::max(pending_break_, lines);
+  }
 
   [[nodiscard]] auto at_line_start() const -> bool {
     return out_.empty() || pending_break_ > 0;
@@ -343,16 +345,22 @@ class Printer {
 
   static auto open_char(Delimiter delimiter) -> char {
     switch (delimiter) {
-      case Delimiter::Parenthesis: return '(';
-      case Delimiter::Bracket: return '[';
-      default: return '{';
+      case Delimiter::Parenthesis:
+        return '(';
+      case Delimiter::Bracket:
+        return '[';
+      default:
+        return '{';
     }
   }
   static auto close_char(Delimiter delimiter) -> char {
     switch (delimiter) {
-      case Delimiter::Parenthesis: return ')';
-      case Delimiter::Bracket: return ']';
-      default: return '}';
+      case Delimiter::Parenthesis:
+        return ')';
+      case Delimiter::Bracket:
+        return ']';
+      default:
+        return '}';
     }
   }
 
@@ -375,12 +383,24 @@ class Printer {
   // ------------------------------------------------------------ layout
   void print(Atom& atom) {
     switch (atom.kind) {
-      case Atom::Kind::Word: print_word(atom); return;
-      case Atom::Kind::Literal: print_simple(atom, operand()); return;
-      case Atom::Kind::Lifetime: print_simple(atom, operand()); return;
-      case Atom::Kind::Op: print_op(atom); return;
-      case Atom::Kind::Open: print_open(atom); return;
-      case Atom::Kind::Close: print_close(atom); return;
+      case Atom::Kind::Word:
+        print_word(atom);
+        return;
+      case Atom::Kind::Literal:
+        print_simple(atom, operand());
+        return;
+      case Atom::Kind::Lifetime:
+        print_simple(atom, operand());
+        return;
+      case Atom::Kind::Op:
+        print_op(atom);
+        return;
+      case Atom::Kind::Open:
+        print_open(atom);
+        return;
+      case Atom::Kind::Close:
+        print_close(atom);
+        return;
     }
   }
 
@@ -627,7 +647,8 @@ class Printer {
     const Atom* next = peek_atom();
     if (next == nullptr) return false;
     const Token& token = trees_[next->first];
-    if (next->kind == Atom::Kind::Close) return token.delimiter() != Delimiter::Brace;
+    if (next->kind == Atom::Kind::Close)
+      return token.delimiter() != Delimiter::Brace;
     if (next->kind == Atom::Kind::Word) return token.is_keyword("else");
     if (next->kind != Atom::Kind::Op) return false;
     std::string text = op_text(*next);
@@ -700,7 +721,8 @@ auto token_notation(TokenSlice trees,
         out += token.delimiter() == Delimiter::Parenthesis ? '('
                : token.delimiter() == Delimiter::Bracket   ? '['
                                                            : '{';
-        glue = !(token.delimiter() == Delimiter::Brace && token.inner_size() > 0);
+        glue =
+            !(token.delimiter() == Delimiter::Brace && token.inner_size() > 0);
         break;
       case TokenKind::Close:
         if (token.delimiter() == Delimiter::None) continue;

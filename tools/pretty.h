@@ -23,7 +23,8 @@ struct PrettyOptions {
   // Whether the source has a blank line between the tokens at `before` and
   // `after`, and nothing but whitespace and comments. Where the printer
   // breaks a line between two such tokens, the output keeps one blank line.
-  std::function<bool(syntax::Span before, syntax::Span after)> blank_line_between;
+  std::function<bool(syntax::Span before, syntax::Span after)>
+      blank_line_between;
 };
 
 [[nodiscard]] auto pretty(syntax::TokenSlice trees,

@@ -48,8 +48,8 @@ auto read_input(const std::string& path, std::string& text) -> bool {
   return velkan::tools::read_file(path, text);
 }
 
-auto report_errors(const std::string& path, const velkan::tools::ExpandResult& result)
-    -> int {
+auto report_errors(const std::string& path,
+                   const velkan::tools::ExpandResult& result) -> int {
   for (const auto& error : result.errors) {
     std::cerr << path << ":" << error.line << ":" << error.column
               << ": error: " << error.message << "\n";
@@ -59,7 +59,8 @@ auto report_errors(const std::string& path, const velkan::tools::ExpandResult& r
 
 auto update_golden(const std::string& path, const std::string& text) -> int {
   velkan::tools::GoldenFile golden = velkan::tools::split_golden(text);
-  velkan::tools::GoldenOptions options = velkan::tools::golden_options(golden.input);
+  velkan::tools::GoldenOptions options =
+      velkan::tools::golden_options(golden.input);
   if (!options.error.empty()) {
     std::cerr << path << ":1:1: error: " << options.error << "\n";
     return 1;
@@ -73,10 +74,11 @@ auto update_golden(const std::string& path, const std::string& text) -> int {
               << "\n";
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << velkan::tools::join_golden(golden, velkan::tools::golden_expected(result));
+  out << velkan::tools::join_golden(golden,
+                                    velkan::tools::golden_expected(result));
   if (!out) {
-    std::cerr << "velkan-expand: cannot write '" << path << "': " << std::strerror(errno)
-              << "\n";
+    std::cerr << "velkan-expand: cannot write '" << path
+              << "': " << std::strerror(errno) << "\n";
     return 1;
   }
   return 0;
@@ -103,8 +105,8 @@ auto main(int argc, char** argv) -> int {
       std::cerr << "velkan-expand: unknown option '" << arg << "'\n" << kUsage;
       return 2;
     } else if (path) {
-      std::cerr << "velkan-expand: more than one file given ('" << *path << "', '"
-                << arg << "')\n"
+      std::cerr << "velkan-expand: more than one file given ('" << *path
+                << "', '" << arg << "')\n"
                 << kUsage;
       return 2;
     } else {
@@ -121,19 +123,21 @@ auto main(int argc, char** argv) -> int {
     return 2;
   }
   if (update && *path == "-") {
-    std::cerr << "velkan-expand: --update-golden needs a file, not standard input\n";
+    std::cerr
+        << "velkan-expand: --update-golden needs a file, not standard input\n";
     return 2;
   }
 
   std::string text;
   if (!read_input(*path, text)) {
-    std::cerr << "velkan-expand: cannot read '" << *path << "': " << std::strerror(errno)
-              << "\n";
+    std::cerr << "velkan-expand: cannot read '" << *path
+              << "': " << std::strerror(errno) << "\n";
     return 1;
   }
   if (update) return update_golden(*path, text);
 
-  velkan::tools::ExpandResult result = velkan::tools::expand_file(text, options);
+  velkan::tools::ExpandResult result =
+      velkan::tools::expand_file(text, options);
   if (!result.ok()) return report_errors(*path, result);
   std::cout << result.text;
   return 0;

@@ -9,8 +9,8 @@
 namespace velkan {
 
 using syntax::Delimiter;
-using syntax::Span;
 using syntax::Spacing;
+using syntax::Span;
 using syntax::Token;
 using syntax::TokenBuilder;
 using syntax::TokenStream;
@@ -63,7 +63,8 @@ auto rebind_args(syntax::Arena& arena, const syntax::Signature& sig,
       continue;
     }
     const auto* typed = syntax::dyn_cast<syntax::FnArgTyped>(arg);
-    if (typed == nullptr || syntax::isa<syntax::TypeReference>(typed->ty)) continue;
+    if (typed == nullptr || syntax::isa<syntax::TypeReference>(typed->ty))
+      continue;
     if (const auto* ident = syntax::dyn_cast<syntax::PatIdent>(typed->pat)) {
       rebind_ident(*typed, *ident, decls);
       continue;
@@ -77,7 +78,8 @@ auto rebind_args(syntax::Arena& arena, const syntax::Signature& sig,
     b.push_ident("let");
     syntax::print(*typed->pat, decls);
     b.push_punct("=").group(Delimiter::Brace, [&](TokenBuilder& inner) {
-      inner.push_ident("let").push(name).push_punct("=").push(name).push_punct(";");
+      inner.push_ident("let").push(name).push_punct("=").push(name).push_punct(
+          ";");
       inner.push(name);
     });
     b.push_punct(";");
@@ -99,9 +101,9 @@ void print_braced(const syntax::Block& block, TokenStream& out) {
 
 void allow_unreachable_code(TokenBuilder& b) {
   b.push_punct("#").group(Delimiter::Bracket, [](TokenBuilder& attr) {
-    attr.push_ident("allow").group(Delimiter::Parenthesis, [](TokenBuilder& lint) {
-      lint.push_ident("unreachable_code");
-    });
+    attr.push_ident("allow").group(
+        Delimiter::Parenthesis,
+        [](TokenBuilder& lint) { lint.push_ident("unreachable_code"); });
   });
 }
 
@@ -137,8 +139,9 @@ void transform_block(Context context, const syntax::Signature& sig,
   } else {
     TokenStream copied;
     syntax::print(*declared, copied);
-    syntax::Type* ret = read_back(copied, context.state(), "return type",
-                                  [](syntax::ParseStream& in) { return syntax::parse_type(in); });
+    syntax::Type* ret = read_back(
+        copied, context.state(), "return type",
+        [](syntax::ParseStream& in) { return syntax::parse_type(in); });
     if (ret == nullptr) return;
     replace_impl_trait_with_infer(ret, arena);
     auto ret_tokens = [&](TokenStream& out) { syntax::print(*ret, out); };
@@ -148,7 +151,11 @@ void transform_block(Context context, const syntax::Signature& sig,
                   " #[allow(unreachable_code)] return __ret; }",
                   {{"ret", ret_tokens}});
     b.append(decls);
-    b.push_ident("let").push_ident("__ret").push_punct(":").append(ret_tokens).push_punct("=");
+    b.push_ident("let")
+        .push_ident("__ret")
+        .push_punct(":")
+        .append(ret_tokens)
+        .push_punct("=");
     print_braced(block, inner);
     b.push_punct(";");
     allow_unreachable_code(b);
@@ -160,7 +167,9 @@ void transform_block(Context context, const syntax::Signature& sig,
   Span s = sig.async_kw.span();
   TokenStream future;
   TokenBuilder(future, s)
-      .push_ident("Box").push_punct("::").push_ident("pin")
+      .push_ident("Box")
+      .push_punct("::")
+      .push_ident("pin")
       .group(Delimiter::Parenthesis, [&](TokenBuilder& call) {
         call.push_ident("async").push_ident("move").group(
             Delimiter::Brace, [&](TokenBuilder& body) { body.append(inner); });
@@ -170,8 +179,9 @@ void transform_block(Context context, const syntax::Signature& sig,
   syntax::StmtList stmts;
   if (!syntax::parse_stmts(in, stmts)) {
     context.state().fail(syntax::Error::at(
-        Span::call_site(), "velkan: internal error: the rewritten body does not parse: " +
-                               scratch.error().message()));
+        Span::call_site(),
+        "velkan: internal error: the rewritten body does not parse: " +
+            scratch.error().message()));
     return;
   }
   block.stmts = std::move(stmts);

@@ -17,13 +17,16 @@ namespace {
 
 auto is_async_fn(syntax::Item* item) -> syntax::ItemFn* {
   auto* fn = syntax::dyn_cast<syntax::ItemFn>(item);
-  if (fn == nullptr || fn->sig == nullptr || !fn->sig->async_kw.present()) return nullptr;
+  if (fn == nullptr || fn->sig == nullptr || !fn->sig->async_kw.present())
+    return nullptr;
   return fn;
 }
 
-void expand_trait(syntax::ItemTrait& trait, bool not_send, syntax::ParseState& state) {
+void expand_trait(syntax::ItemTrait& trait, bool not_send,
+                  syntax::ParseState& state) {
   syntax::Arena& arena = state.arena();
-  Context context = Context::trait_def(state, trait.generics, trait.supertraits);
+  Context context =
+      Context::trait_def(state, trait.generics, trait.supertraits);
   for (syntax::Item* item : trait.items) {
     syntax::ItemFn* fn = is_async_fn(item);
     if (fn == nullptr) continue;
@@ -43,25 +46,29 @@ void expand_trait(syntax::ItemTrait& trait, bool not_send, syntax::ParseState& s
 
 // A method of the impl block that the parser kept as raw tokens: rewritten
 // when it parses as a bodiless `async fn`, left exactly as it was otherwise.
-void expand_verbatim_fn(Context context, syntax::ItemVerbatim& item, bool not_send) {
+void expand_verbatim_fn(Context context, syntax::ItemVerbatim& item,
+                        bool not_send) {
   syntax::ParseState scratch(context.arena(), context.state().options());
   std::optional<VerbatimFn> fn;
   // Nodes copy the tokens they hold, so the item's own tokens are parsed in
   // place and stay as they are unless the method is rewritten.
-  auto* parsed = syntax::parse_whole(item.tokens, scratch, [&](syntax::ParseStream& in) {
-    fn = VerbatimFn::parse(in);
-    return fn ? &*fn : nullptr;
-  });
+  auto* parsed =
+      syntax::parse_whole(item.tokens, scratch, [&](syntax::ParseStream& in) {
+        fn = VerbatimFn::parse(in);
+        return fn ? &*fn : nullptr;
+      });
   if (parsed == nullptr || !fn->sig->async_kw.present()) return;
   bool has_self = has_self_in_sig(*fn->sig);
   transform_sig(context, *fn->sig, has_self, false, not_send);
-  fn->attrs.push_back(context.arena(), lint_suppress_with_body(context.arena()));
+  fn->attrs.push_back(context.arena(),
+                      lint_suppress_with_body(context.arena()));
   TokenStream out;
   fn->to_tokens(out);
   item.tokens.assign(context.arena(), out.entries());
 }
 
-void expand_impl(syntax::ItemImpl& impl, bool not_send, syntax::ParseState& state) {
+void expand_impl(syntax::ItemImpl& impl, bool not_send,
+                 syntax::ParseState& state) {
   ImplTraitAssocTypes impl_trait_assoc_types;
   for (syntax::Item* item : impl.items) {
     auto* type = syntax::dyn_cast<syntax::ItemType>(item);
@@ -69,7 +76,8 @@ void expand_impl(syntax::ItemImpl& impl, bool not_send, syntax::ParseState& stat
       impl_trait_assoc_types.push_back(type->ident.text());
     }
   }
-  Context context = Context::trait_impl(state, impl.generics, impl_trait_assoc_types);
+  Context context =
+      Context::trait_impl(state, impl.generics, impl_trait_assoc_types);
   for (syntax::Item* item : impl.items) {
     if (auto* verbatim = syntax::dyn_cast<syntax::ItemVerbatim>(item)) {
       expand_verbatim_fn(context, *verbatim, not_send);
@@ -105,15 +113,23 @@ auto Context::lifetimes(const std::vector<syntax::Lifetime>& used) const
 
 void expand(Item& item, bool not_send, syntax::ParseState& state) {
   switch (item.kind()) {
-    case Item::Kind::TraitDef: expand_trait(item.trait_def(), not_send, state); return;
-    case Item::Kind::TraitImpl: expand_impl(item.trait_impl(), not_send, state); return;
+    case Item::Kind::TraitDef:
+      expand_trait(item.trait_def(), not_send, state);
+      return;
+    case Item::Kind::TraitImpl:
+      expand_impl(item.trait_impl(), not_send, state);
+      return;
   }
 }
 
 void print_item(const Item& item, TokenStream& out) {
   switch (item.kind()) {
-    case Item::Kind::TraitDef: syntax::print(item.trait_def(), out); return;
-    case Item::Kind::TraitImpl: syntax::print(item.trait_impl(), out); return;
+    case Item::Kind::TraitDef:
+      syntax::print(item.trait_def(), out);
+      return;
+    case Item::Kind::TraitImpl:
+      syntax::print(item.trait_impl(), out);
+      return;
   }
 }
 

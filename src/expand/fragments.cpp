@@ -8,8 +8,8 @@
 namespace velkan {
 
 using syntax::Delimiter;
-using syntax::Span;
 using syntax::Spacing;
+using syntax::Span;
 using syntax::Token;
 using syntax::TokenBuilder;
 using syntax::TokenStream;
@@ -36,7 +36,9 @@ auto make_attribute(syntax::Arena& arena, std::string_view name, Fill fill)
 
 namespace fragments {
 
-auto comma() -> Token { return Token::punct(',', Spacing::Alone, Span::call_site()); }
+auto comma() -> Token {
+  return Token::punct(',', Spacing::Alone, Span::call_site());
+}
 
 // A path of plain segments, each `::` and identifier at `span`.
 auto make_path(syntax::Arena& arena, bool leading_colon,
@@ -84,11 +86,9 @@ auto is_cfg(const syntax::Attribute& attr) -> bool {
          path->segments.size() == 1 && path->segments[0]->ident.is("cfg");
 }
 
-
 auto must_use(syntax::Arena& arena) -> syntax::Attribute* {
   return make_attribute(arena, "must_use", [](TokenStream&) {});
 }
-
 
 }  // namespace fragments
 
@@ -111,16 +111,16 @@ auto lint_list(syntax::Arena& arena,
   });
 }
 
-
 }  // namespace
 
 auto lint_suppress_with_body(syntax::Arena& arena) -> syntax::Attribute* {
-  return lint_list(arena, {"elided_named_lifetimes", "clippy::async_yields_async",
-                           "clippy::diverging_sub_expression", "clippy::let_unit_value",
-                           "clippy::needless_arbitrary_self_type",
-                           "clippy::no_effect_underscore_binding", "clippy::shadow_same",
-                           "clippy::type_complexity", "clippy::type_repetition_in_bounds",
-                           "clippy::used_underscore_binding"});
+  return lint_list(
+      arena, {"elided_named_lifetimes", "clippy::async_yields_async",
+              "clippy::diverging_sub_expression", "clippy::let_unit_value",
+              "clippy::needless_arbitrary_self_type",
+              "clippy::no_effect_underscore_binding", "clippy::shadow_same",
+              "clippy::type_complexity", "clippy::type_repetition_in_bounds",
+              "clippy::used_underscore_binding"});
 }
 
 auto lint_suppress_without_body(syntax::Arena& arena) -> syntax::Attribute* {

@@ -19,9 +19,11 @@ namespace velkan::fragments {
                              std::initializer_list<std::string_view> segments,
                              syntax::Span span) -> syntax::Path*;
 // The type path of one identifier, the identifier keeping its span.
-[[nodiscard]] auto make_type_path(syntax::Arena& arena, const syntax::Ident& ident)
+[[nodiscard]] auto make_type_path(syntax::Arena& arena,
+                                  const syntax::Ident& ident)
     -> syntax::TypePath*;
-[[nodiscard]] auto make_lifetime_bound(syntax::Arena& arena, syntax::Lifetime lifetime)
+[[nodiscard]] auto make_lifetime_bound(syntax::Arena& arena,
+                                       syntax::Lifetime lifetime)
     -> syntax::LifetimeBound*;
 // `'velkan` with both tokens at `span`.
 [[nodiscard]] auto velkan_lifetime(syntax::Span span) -> syntax::Lifetime;
@@ -39,9 +41,9 @@ auto read_back(const syntax::TokenStream& tokens, syntax::ParseState& state,
   auto node = syntax::parse_whole(tokens.entries(), scratch, step);
   if (!node) {
     state.fail(syntax::Error::at(
-        syntax::Span::call_site(), "velkan: internal error: the generated " +
-                                       std::string(what) + " does not parse: " +
-                                       scratch.error().message()));
+        syntax::Span::call_site(),
+        "velkan: internal error: the generated " + std::string(what) +
+            " does not parse: " + scratch.error().message()));
   }
   return node;
 }

@@ -11,13 +11,14 @@ namespace {
 
 class AssociatedTypeImplTraits : public syntax::VisitorMut {
  public:
-  explicit AssociatedTypeImplTraits(const ImplTraitAssocTypes& names) : names_(names) {}
+  explicit AssociatedTypeImplTraits(const ImplTraitAssocTypes& names)
+      : names_(names) {}
   bool result = false;
 
   void visit_type_path(syntax::TypePath& node) override {
     const syntax::Path* path = node.path;
-    if (node.qself == nullptr && path != nullptr && path->segments.size() == 2 &&
-        path->segments[0]->ident.is("Self")) {
+    if (node.qself == nullptr && path != nullptr &&
+        path->segments.size() == 2 && path->segments[0]->ident.is("Self")) {
       std::string_view name = path->segments[1]->ident.text();
       for (std::string_view assoc : names_) {
         if (assoc == name) result = true;
@@ -49,7 +50,8 @@ class ReplaceImplTraitWithInfer : public syntax::VisitorMut {
 
 }  // namespace
 
-auto contains_associated_type_impl_trait(Context context, syntax::Type& type) -> bool {
+auto contains_associated_type_impl_trait(Context context, syntax::Type& type)
+    -> bool {
   if (context.kind() == Context::Kind::TraitDef) return false;
   AssociatedTypeImplTraits visitor(*context.impl_trait_assoc_types());
   syntax::Type* slot = &type;

@@ -12,8 +12,8 @@
 namespace velkan {
 
 using syntax::Delimiter;
-using syntax::Span;
 using syntax::Spacing;
+using syntax::Span;
 using syntax::Token;
 using syntax::TokenBuilder;
 using syntax::TokenStream;
@@ -28,7 +28,8 @@ auto lifetime_predicate(syntax::Arena& arena, const syntax::Lifetime& lifetime,
   auto* predicate = arena.make<syntax::PredicateLifetime>();
   predicate->lifetime = lifetime;
   predicate->colon = Token::punct(':', Spacing::Alone, span);
-  predicate->bounds.pairs.push_back(arena,
+  predicate->bounds.pairs.push_back(
+      arena,
       {velkan_lifetime(span),
        trailing_plus ? Token::punct('+', Spacing::Alone, span) : Token()});
   predicate->bounds.pairs.append(arena, rest.pairs);
@@ -44,36 +45,42 @@ void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
   if (generics == nullptr) return;
   for (auto& pair : generics->params.pairs) {
     if (auto* param = syntax::dyn_cast<syntax::TypeParam>(pair.value)) {
-      Span span = param->colon.present() ? param->colon.span() : param->ident.span();
+      Span span =
+          param->colon.present() ? param->colon.span() : param->ident.span();
       param->colon = Token();
       if (!param->attrs.empty()) {
-        param->bounds.push(arena,
-                           make_lifetime_bound(arena, velkan_lifetime(Span::call_site())),
-                           Token::punct('+', Spacing::Alone, Span::call_site()));
+        param->bounds.push(
+            arena,
+            make_lifetime_bound(arena, velkan_lifetime(Span::call_site())),
+            Token::punct('+', Spacing::Alone, Span::call_site()));
         continue;
       }
       auto* predicate = arena.make<syntax::PredicateType>();
       predicate->bounded_ty = make_type_path(arena, param->ident);
       predicate->colon = Token::punct(':', Spacing::Alone, span);
-      predicate->bounds.pairs.push_back(arena,
-          {make_lifetime_bound(arena, velkan_lifetime(span)),
-           Token::punct('+', Spacing::Alone, span)});
+      predicate->bounds.pairs.push_back(
+          arena, {make_lifetime_bound(arena, velkan_lifetime(span)),
+                  Token::punct('+', Spacing::Alone, span)});
       predicate->bounds.pairs.append(arena, param->bounds.pairs);
       param->bounds = {};
       where.predicates.push(arena, predicate, comma());
-    } else if (auto* param = syntax::dyn_cast<syntax::LifetimeParam>(pair.value)) {
-      Span span = param->colon.present() ? param->colon.span() : param->lifetime.span();
+    } else if (auto* param =
+                   syntax::dyn_cast<syntax::LifetimeParam>(pair.value)) {
+      Span span =
+          param->colon.present() ? param->colon.span() : param->lifetime.span();
       param->colon = Token();
       if (!param->attrs.empty()) {
-        param->bounds.push(arena, velkan_lifetime(Span::call_site()),
-                           Token::punct('+', Spacing::Alone, Span::call_site()));
+        param->bounds.push(
+            arena, velkan_lifetime(Span::call_site()),
+            Token::punct('+', Spacing::Alone, Span::call_site()));
         continue;
       }
       syntax::LifetimeList taken = std::move(param->bounds);
       param->bounds = {};
       where.predicates.push(arena,
-          lifetime_predicate(arena, param->lifetime, span, true, std::move(taken)),
-          comma());
+                            lifetime_predicate(arena, param->lifetime, span,
+                                               true, std::move(taken)),
+                            comma());
     }
   }
 }
@@ -84,15 +91,18 @@ auto self_predicate(syntax::Arena& arena,
     -> syntax::PredicateType* {
   Span span = Span::call_site();
   auto* predicate = arena.make<syntax::PredicateType>();
-  predicate->bounded_ty = make_type_path(arena, syntax::Ident{Token::ident("Self", span)});
+  predicate->bounded_ty =
+      make_type_path(arena, syntax::Ident{Token::ident("Self", span)});
   predicate->colon = Token::punct(':', Spacing::Alone, span);
   Token plus = Token::punct('+', Spacing::Alone, span);
   for (InferredBound bound : bounds) {
     auto* trait = arena.make<syntax::TraitBound>();
-    trait->path = make_path(arena, true, {"core", "marker", bound.as_str()}, span);
+    trait->path =
+        make_path(arena, true, {"core", "marker", bound.as_str()}, span);
     predicate->bounds.push(arena, trait, plus);
   }
-  predicate->bounds.push(arena, make_lifetime_bound(arena, velkan_lifetime(span)), plus);
+  predicate->bounds.push(
+      arena, make_lifetime_bound(arena, velkan_lifetime(span)), plus);
   return predicate;
 }
 
@@ -133,15 +143,16 @@ auto where_clause_or_default(syntax::WhereClause*& clause, syntax::Arena& arena)
   return *clause;
 }
 
-auto positional_arg(size_t index, const syntax::Pat& pattern, syntax::Arena& arena)
-    -> syntax::Ident {
+auto positional_arg(size_t index, const syntax::Pat& pattern,
+                    syntax::Arena& arena) -> syntax::Ident {
   // The token model cannot join spans: the pattern's first token stands for
   // the whole pattern.
   TokenStream tokens;
   syntax::print(pattern, tokens);
   Span span = tokens.empty() ? Span::call_site() : tokens.entries()[0].span();
-  return syntax::Ident{Token::ident(syntax::numbered_name(arena, "__arg", index),
-                                    span.with_mixed_site_hygiene())};
+  return syntax::Ident{
+      Token::ident(syntax::numbered_name(arena, "__arg", index),
+                   span.with_mixed_site_hygiene())};
 }
 
 void transform_sig(Context context, syntax::Signature& sig, bool has_self,
@@ -178,10 +189,12 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
   // lifetimes that the arguments name.
   syntax::WhereClause& where = where_clause_or_default(sig.where_clause, arena);
   bound_own_params(arena, sig.generics, where);
-  for (syntax::LifetimeParam* param : context.lifetimes(lifetimes.explicit_lifetimes)) {
+  for (syntax::LifetimeParam* param :
+       context.lifetimes(lifetimes.explicit_lifetimes)) {
     where.predicates.push(arena,
-        lifetime_predicate(arena, param->lifetime, param->lifetime.span(), false),
-        comma());
+                          lifetime_predicate(arena, param->lifetime,
+                                             param->lifetime.span(), false),
+                          comma());
   }
 
   // 6. Angle brackets: `<` at the name, `>` at the argument list.
@@ -199,8 +212,9 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
     auto* param = arena.make<syntax::LifetimeParam>();
     param->lifetime = lifetime;
     generics.params.push(arena, param, comma());
-    where.predicates.push(arena, lifetime_predicate(arena, lifetime, lifetime.span(), false),
-                          comma());
+    where.predicates.push(
+        arena, lifetime_predicate(arena, lifetime, lifetime.span(), false),
+        comma());
   }
   auto* velkan_param = arena.make<syntax::LifetimeParam>();
   velkan_param->lifetime = velkan_lifetime(Span::call_site());
@@ -208,7 +222,8 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
 
   // 9. `Self` outlives the future too, with the bounds it needs.
   if (has_self) {
-    where.predicates.push(arena,
+    where.predicates.push(
+        arena,
         self_predicate(arena, inferred_bounds(sig, context.supertraits(),
                                               has_default, not_send)),
         comma());
@@ -220,17 +235,24 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
   output.append(ret_arrow.entries());
   TokenStream bounds;
   TokenBuilder b(bounds);
-  if (!not_send) b.push_punct("::").push_ident("core").push_punct("::")
-      .push_ident("marker").push_punct("::").push_ident("Send").push_punct("+");
+  if (!not_send)
+    b.push_punct("::")
+        .push_ident("core")
+        .push_punct("::")
+        .push_ident("marker")
+        .push_punct("::")
+        .push_ident("Send")
+        .push_punct("+");
   b.push_lifetime("velkan");
   syntax::quote(output, arena,
-                "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + #bounds>>",
+                "::core::pin::Pin<Box<dyn ::core::future::Future<Output = "
+                "#ret> + #bounds>>",
                 {{"ret", ret_type}, {"bounds", bounds}});
-  syntax::ReturnType* ret = read_back(output, context.state(), "return type",
-                                      [](syntax::ParseStream& in) {
-                                        syntax::ReturnType* out = nullptr;
-                                        return syntax::parse_return_type(in, out) ? out : nullptr;
-                                      });
+  syntax::ReturnType* ret = read_back(
+      output, context.state(), "return type", [](syntax::ParseStream& in) {
+        syntax::ReturnType* out = nullptr;
+        return syntax::parse_return_type(in, out) ? out : nullptr;
+      });
   if (ret != nullptr) sig.output = ret;
 }
 

@@ -65,7 +65,8 @@ TEST_F(ArgsTest, SendKeywordReportsItsOwnErrorInsideTheGrammar) {
   syntax::ParseState state(arena_);
   syntax::ParseStream in(tokens.entries(), state, syntax::Span::call_site());
   EXPECT_FALSE(try_parse(in).has_value());
-  EXPECT_EQ(state.error().message(), "unexpected end of input, expected `Send`");
+  EXPECT_EQ(state.error().message(),
+            "unexpected end of input, expected `Send`");
 }
 
 TEST_F(ArgsTest, BadArgumentsReplaceTheItemWithCompileErrorAlone) {
@@ -73,7 +74,8 @@ TEST_F(ArgsTest, BadArgumentsReplaceTheItemWithCompileErrorAlone) {
   syntax::TokenStream item = lex("trait T { fn f(&self); }");
   syntax::TokenStream out = velkan(args.entries(), item.entries(), arena_);
   EXPECT_EQ(syntax::to_string(out),
-            ":: core :: compile_error ! { \"expected #[velkan] or #[velkan(?Send)]\" }");
+            ":: core :: compile_error ! { \"expected #[velkan] or "
+            "#[velkan(?Send)]\" }");
   for (const syntax::Token& token : out.entries()) {
     EXPECT_EQ(token.span(), syntax::Span::call_site());
   }

@@ -44,7 +44,8 @@ class InputBuilder {
   auto close() -> InputBuilder& {
     const size_t open = open_.back();
     open_.pop_back();
-    entries_[open].inner_len = static_cast<uint32_t>(entries_.size() - open - 1);
+    entries_[open].inner_len =
+        static_cast<uint32_t>(entries_.size() - open - 1);
     VelkanToken entry{};
     entry.kind = VELKAN_KIND_CLOSE;
     entry.value = entries_[open].value;
@@ -74,7 +75,8 @@ class InputBuilder {
     entry.span = next_span_++;
     if (text != nullptr) {
       entry.text = text;
-      entry.text_len = static_cast<uint32_t>(std::char_traits<char>::length(text));
+      entry.text_len =
+          static_cast<uint32_t>(std::char_traits<char>::length(text));
     }
     entries_.push_back(entry);
     return *this;
@@ -90,11 +92,22 @@ class InputBuilder {
 auto sample() -> InputBuilder {
   InputBuilder input;
   input.punct('?').ident("Send").item();
-  input.ident("fn").ident("f", /*raw=*/true).punct('<').punct('\'', true)
-      .ident("a").punct('>');
-  input.open(VELKAN_DELIMITER_PARENTHESIS).ident("x").punct(':').ident("u8").close();
-  input.open(VELKAN_DELIMITER_BRACE).literal("\"s\"")
-      .open(VELKAN_DELIMITER_BRACKET).close().close();
+  input.ident("fn")
+      .ident("f", /*raw=*/true)
+      .punct('<')
+      .punct('\'', true)
+      .ident("a")
+      .punct('>');
+  input.open(VELKAN_DELIMITER_PARENTHESIS)
+      .ident("x")
+      .punct(':')
+      .ident("u8")
+      .close();
+  input.open(VELKAN_DELIMITER_BRACE)
+      .literal("\"s\"")
+      .open(VELKAN_DELIMITER_BRACKET)
+      .close()
+      .close();
   return input;
 }
 
@@ -116,7 +129,8 @@ auto same_entry(const VelkanToken& a, const VelkanToken& b) -> bool {
   return a.kind == b.kind && a.value == b.value && a.flags == b.flags &&
          a.span == b.span && a.open_span == b.open_span &&
          a.inner_len == b.inner_len &&
-         std::string_view(a.text, a.text_len) == std::string_view(b.text, b.text_len);
+         std::string_view(a.text, a.text_len) ==
+             std::string_view(b.text, b.text_len);
 }
 
 // What the encoded entries are, compactly: R3 reuses input entry 3, O( and
@@ -126,11 +140,21 @@ auto shape(const std::vector<VelkanToken>& entries) -> std::string {
   for (const VelkanToken& entry : entries) {
     if (!out.empty()) out += ' ';
     switch (entry.kind) {
-      case VELKAN_KIND_REUSE: out += "R" + std::to_string(entry.input_index); break;
-      case VELKAN_KIND_OPEN: out += "O"; break;
-      case VELKAN_KIND_CLOSE: out += "C"; break;
-      case VELKAN_KIND_PUNCT: out += static_cast<char>(entry.value); break;
-      default: out += std::string_view(entry.text, entry.text_len); break;
+      case VELKAN_KIND_REUSE:
+        out += "R" + std::to_string(entry.input_index);
+        break;
+      case VELKAN_KIND_OPEN:
+        out += "O";
+        break;
+      case VELKAN_KIND_CLOSE:
+        out += "C";
+        break;
+      case VELKAN_KIND_PUNCT:
+        out += static_cast<char>(entry.value);
+        break;
+      default:
+        out += std::string_view(entry.text, entry.text_len);
+        break;
     }
   }
   return out;
@@ -142,13 +166,16 @@ TEST(BridgeTest, DecodeNumbersArgumentsAndItemAsOneInput) {
   ASSERT_EQ(stream.size(), input.entries().size());
   for (size_t i = 0; i < stream.size(); ++i) {
     EXPECT_EQ(stream.entries()[i].origin(), i) << "entry " << i;
-    EXPECT_EQ(stream.entries()[i].span().handle(), input.entries()[i].span) << "entry " << i;
+    EXPECT_EQ(stream.entries()[i].span().handle(), input.entries()[i].span)
+        << "entry " << i;
   }
-  EXPECT_EQ(syntax::to_string(stream), "? Send fn r#f < 'a > (x : u8) { \"s\" [] }");
+  EXPECT_EQ(syntax::to_string(stream),
+            "? Send fn r#f < 'a > (x : u8) { \"s\" [] }");
   EXPECT_EQ(stream.entries()[3].is_raw(), true);
   EXPECT_EQ(stream.entries()[5].spacing(), syntax::Spacing::Joint);
   EXPECT_EQ(stream.entries()[8].inner_size(), 3u);
-  EXPECT_EQ(stream.entries()[8].open_span().handle(), input.entries()[8].open_span);
+  EXPECT_EQ(stream.entries()[8].open_span().handle(),
+            input.entries()[8].open_span);
 }
 
 TEST(BridgeTest, EncodeOfFreshTokensRestoresTheInput) {
@@ -177,7 +204,8 @@ TEST(BridgeTest, ReuseRecordsCoverUnchangedTreesAndWholeGroups) {
   {
     TokenStream out;
     out.append(item);
-    cases.push_back({"unchanged item", std::move(out), "R2 R3 R4 R5 R6 R7 R8 R13"});
+    cases.push_back(
+        {"unchanged item", std::move(out), "R2 R3 R4 R5 R6 R7 R8 R13"});
   }
   {
     // One identifier inside the parentheses renamed: that group is rebuilt
@@ -186,7 +214,8 @@ TEST(BridgeTest, ReuseRecordsCoverUnchangedTreesAndWholeGroups) {
     out.append(item);
     Token& x = out.mutable_entries()[7];
     x = Token::ident("y", x.span());
-    cases.push_back({"renamed", std::move(out), "R2 R3 R4 R5 R6 R7 O y R10 R11 C R13"});
+    cases.push_back(
+        {"renamed", std::move(out), "R2 R3 R4 R5 R6 R7 O y R10 R11 C R13"});
   }
   {
     // Same token, new spacing or span: built anew.
@@ -212,7 +241,8 @@ TEST(BridgeTest, ReuseRecordsCoverUnchangedTreesAndWholeGroups) {
     TokenStream out;
     out.append(all.subspan(13, 5));
     out.append(all.subspan(13, 5));
-    out.push_group(syntax::Delimiter::None, Span::call_site(), all.subspan(0, 2));
+    out.push_group(syntax::Delimiter::None, Span::call_site(),
+                   all.subspan(0, 2));
     cases.push_back({"copies", std::move(out), "R13 R13 O R0 R1 C"});
   }
   for (const Case& c : cases) {
@@ -231,12 +261,26 @@ TEST(BridgeTest, MalformedInputIsRefused) {
       {"reuse in input", [](auto& e, auto&) { e[0].kind = VELKAN_KIND_REUSE; }},
       {"empty identifier", [](auto& e, auto&) { e[1].text_len = 0; }},
       {"text without pointer", [](auto& e, auto&) { e[1].text = nullptr; }},
-      {"unknown delimiter", [](auto& e, auto&) { e[8].value = 7; e[12].value = 7; }},
-      {"mismatched delimiter", [](auto& e, auto&) { e[12].value = VELKAN_DELIMITER_BRACKET; }},
+      {"unknown delimiter",
+       [](auto& e, auto&) {
+         e[8].value = 7;
+         e[12].value = 7;
+       }},
+      {"mismatched delimiter",
+       [](auto& e, auto&) { e[12].value = VELKAN_DELIMITER_BRACKET; }},
       {"wrong group length", [](auto& e, auto&) { e[8].inner_len = 2; }},
-      {"close without open", [](auto& e, auto&) { e[8].kind = VELKAN_KIND_IDENT; e[8].text = "x"; e[8].text_len = 1; }},
+      {"close without open",
+       [](auto& e, auto&) {
+         e[8].kind = VELKAN_KIND_IDENT;
+         e[8].text = "x";
+         e[8].text_len = 1;
+       }},
       {"unclosed group", [](auto&, auto& call) { call.item_len -= 1; }},
-      {"arguments end inside a group", [](auto&, auto& call) { call.args_len = 9; call.item_len -= 7; }},
+      {"arguments end inside a group",
+       [](auto&, auto& call) {
+         call.args_len = 9;
+         call.item_len -= 7;
+       }},
   };
   for (const Case& c : cases) {
     InputBuilder input = sample();
@@ -247,13 +291,16 @@ TEST(BridgeTest, MalformedInputIsRefused) {
   }
 }
 
-auto throws_bad_alloc(const void*, TokenSlice, TokenSlice, syntax::Arena&) -> TokenStream {
+auto throws_bad_alloc(const void*, TokenSlice, TokenSlice, syntax::Arena&)
+    -> TokenStream {
   throw std::bad_alloc();
 }
-auto throws_runtime_error(const void*, TokenSlice, TokenSlice, syntax::Arena&) -> TokenStream {
+auto throws_runtime_error(const void*, TokenSlice, TokenSlice, syntax::Arena&)
+    -> TokenStream {
   throw std::runtime_error("broken");
 }
-auto echoes_item(const void*, TokenSlice, TokenSlice item, syntax::Arena&) -> TokenStream {
+auto echoes_item(const void*, TokenSlice, TokenSlice item, syntax::Arena&)
+    -> TokenStream {
   TokenStream out;
   out.append(item);
   return out;
@@ -268,23 +315,30 @@ TEST(BridgeTest, CallsFailAsValues) {
   VelkanCall call = input.call();
   VelkanOutput out;
 
-  EXPECT_EQ(velkan::bridge::run_call(&call, &out, echoes_item, nullptr), VELKAN_OK);
-  EXPECT_EQ(shape({out.entries, out.entries + out.len}), "R2 R3 R4 R5 R6 R7 R8 R13");
+  EXPECT_EQ(velkan::bridge::run_call(&call, &out, echoes_item, nullptr),
+            VELKAN_OK);
+  EXPECT_EQ(shape({out.entries, out.entries + out.len}),
+            "R2 R3 R4 R5 R6 R7 R8 R13");
   velkan_output_free(&out);
   EXPECT_EQ(out.owner, nullptr);
   EXPECT_EQ(out.entries, nullptr);
 
-  EXPECT_EQ(velkan::bridge::run_call(&call, &out, throws_bad_alloc, nullptr), VELKAN_ERROR_INTERNAL);
+  EXPECT_EQ(velkan::bridge::run_call(&call, &out, throws_bad_alloc, nullptr),
+            VELKAN_ERROR_INTERNAL);
   EXPECT_EQ(message(out), "out of memory");
   velkan_output_free(&out);
 
-  EXPECT_EQ(velkan::bridge::run_call(&call, &out, throws_runtime_error, nullptr), VELKAN_ERROR_INTERNAL);
+  EXPECT_EQ(
+      velkan::bridge::run_call(&call, &out, throws_runtime_error, nullptr),
+      VELKAN_ERROR_INTERNAL);
   EXPECT_EQ(message(out), "broken");
   velkan_output_free(&out);
 
   input.entries()[12].value = VELKAN_DELIMITER_BRACE;
-  EXPECT_EQ(velkan::bridge::run_call(&call, &out, echoes_item, nullptr), VELKAN_ERROR_INPUT);
-  EXPECT_NE(message(out).find("input entry 12"), std::string::npos) << message(out);
+  EXPECT_EQ(velkan::bridge::run_call(&call, &out, echoes_item, nullptr),
+            VELKAN_ERROR_INPUT);
+  EXPECT_NE(message(out).find("input entry 12"), std::string::npos)
+      << message(out);
   velkan_output_free(&out);
 
   call.abi_version = VELKAN_ABI_VERSION + 1;

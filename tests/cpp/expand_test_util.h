@@ -23,10 +23,13 @@ inline auto spaced(syntax::TokenSlice tokens) -> std::string {
     syntax::Token alone = token;
     alone.set_spacing(syntax::Spacing::Alone);
     std::string piece = syntax::to_string(syntax::TokenSlice(&alone, 1));
-    if (token.kind() == syntax::TokenKind::Open || token.kind() == syntax::TokenKind::Close) {
+    if (token.kind() == syntax::TokenKind::Open ||
+        token.kind() == syntax::TokenKind::Close) {
       static constexpr const char* kOpen[] = {"(", "{", "[", ""};
       static constexpr const char* kClose[] = {")", "}", "]", ""};
-      piece = (token.kind() == syntax::TokenKind::Open ? kOpen : kClose)[static_cast<int>(token.delimiter())];
+      piece = (token.kind() == syntax::TokenKind::Open
+                   ? kOpen
+                   : kClose)[static_cast<int>(token.delimiter())];
       if (piece.empty()) continue;
     }
     if (!out.empty()) out += ' ';
@@ -48,12 +51,19 @@ class Expansion {
  public:
   // Expands `item` under the attribute arguments `args`.
   Expansion(std::string_view args, std::string_view item)
-      : args_text_(args), item_text_(item), args_(lex(args_text_)), item_(lex(item_text_)) {
+      : args_text_(args),
+        item_text_(item),
+        args_(lex(args_text_)),
+        item_(lex(item_text_)) {
     output_ = velkan::velkan(args_.entries(), item_.entries(), arena_);
   }
 
-  [[nodiscard]] auto output() const -> const syntax::TokenStream& { return output_; }
-  [[nodiscard]] auto text() const -> std::string { return spaced(output_.entries()); }
+  [[nodiscard]] auto output() const -> const syntax::TokenStream& {
+    return output_;
+  }
+  [[nodiscard]] auto text() const -> std::string {
+    return spaced(output_.entries());
+  }
   auto sources() -> syntax::SourceMap& { return sources_; }
 
   // Whether the output contains the tokens of `fragment`.
@@ -62,10 +72,12 @@ class Expansion {
   }
 
   // The output's text, compared with `expected` lexed the same way.
-  [[nodiscard]] auto matches(std::string_view expected) -> ::testing::AssertionResult {
+  [[nodiscard]] auto matches(std::string_view expected)
+      -> ::testing::AssertionResult {
     std::string want = tokens_text(expected);
     if (text() == want) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "\n  expected: " << want << "\n  actual:   " << text();
+    return ::testing::AssertionFailure()
+           << "\n  expected: " << want << "\n  actual:   " << text();
   }
 
   // "line:col" of a span, or "call-site", "mixed@line:col".
@@ -78,11 +90,14 @@ class Expansion {
 
   // The first output token whose text is `text`, starting the search after
   // `skip` earlier matches.
-  [[nodiscard]] auto find(std::string_view text, int skip = 0) const -> const syntax::Token* {
+  [[nodiscard]] auto find(std::string_view text, int skip = 0) const
+      -> const syntax::Token* {
     for (const syntax::Token& token : output_.entries()) {
-      bool hit = (token.kind() == syntax::TokenKind::Ident || token.kind() == syntax::TokenKind::Literal)
+      bool hit = (token.kind() == syntax::TokenKind::Ident ||
+                  token.kind() == syntax::TokenKind::Literal)
                      ? token.text() == text
-                     : (token.kind() == syntax::TokenKind::Punct && text.size() == 1 && token.ch() == text[0]);
+                     : (token.kind() == syntax::TokenKind::Punct &&
+                        text.size() == 1 && token.ch() == text[0]);
       if (hit && skip-- == 0) return &token;
     }
     return nullptr;

@@ -6,6 +6,8 @@
 //
 // VELKAN_UPDATE_GOLDEN=1 rewrites the expected parts from the actual
 // output (review the diff before committing it).
+#include "golden.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include <vector>
 
 #include "expand_file.h"
-#include "golden.h"
 #include "read_file.h"
 
 namespace velkan::tools {
@@ -27,8 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // One directory per module of the macro.
-constexpr std::string_view kModules[] = {"args",    "parse", "verbatim", "expand",
-                                         "bound",   "receiver", "lifetime"};
+constexpr std::string_view kModules[] = {
+    "args", "parse", "verbatim", "expand", "bound", "receiver", "lifetime"};
 
 auto golden_root() -> fs::path {
   return fs::path(VELKAN_SOURCE_DIR) / "testdata" / "expand";
@@ -49,11 +50,11 @@ auto collect_cases() -> std::vector<GoldenCase> {
       if (entry.path().extension() == ".rs") files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
-    for (fs::path& file : files) cases.push_back({std::string(module), std::move(file)});
+    for (fs::path& file : files)
+      cases.push_back({std::string(module), std::move(file)});
   }
   return cases;
 }
-
 
 auto update_requested() -> bool {
   const char* value = std::getenv("VELKAN_UPDATE_GOLDEN");
@@ -78,7 +79,8 @@ TEST_P(GoldenTest, Expands) {
   std::string actual = golden_expected(result);
   if (update_requested()) {
     if (actual != golden.expected) {
-      std::ofstream(c.path, std::ios::binary | std::ios::trunc) << join_golden(golden, actual);
+      std::ofstream(c.path, std::ios::binary | std::ios::trunc)
+          << join_golden(golden, actual);
     }
   } else {
     EXPECT_EQ(golden.expected, actual) << c.path;
@@ -89,21 +91,28 @@ TEST_P(GoldenTest, Expands) {
     EXPECT_FALSE(result.ok()) << c.path << " is named fail_* but expands";
     return;
   }
-  ASSERT_TRUE(result.ok()) << c.path << " fails but is not named fail_*:\n" << actual;
+  ASSERT_TRUE(result.ok()) << c.path << " fails but is not named fail_*:\n"
+                           << actual;
   Reparse again = reparse(result.text);
-  ASSERT_FALSE(again.error) << c.path << ": the output does not parse again: "
-                            << format(*again.error);
+  ASSERT_FALSE(again.error)
+      << c.path
+      << ": the output does not parse again: " << format(*again.error);
   EXPECT_EQ(again.notation, result.notation)
       << c.path << ": the output does not lex back to the expanded tokens";
 }
 
-auto case_name(const ::testing::TestParamInfo<GoldenCase>& info) -> std::string {
+auto case_name(const ::testing::TestParamInfo<GoldenCase>& info)
+    -> std::string {
   std::string name = info.param.module + "_" + info.param.path.stem().string();
-  std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+  std::replace_if(
+      name.begin(), name.end(),
+      [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); },
+      '_');
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Expand, GoldenTest, ::testing::ValuesIn(collect_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Expand, GoldenTest,
+                         ::testing::ValuesIn(collect_cases()), case_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenTest);
 
 // A missing or misnamed directory would silently run nothing: each module
@@ -125,23 +134,27 @@ TEST(GoldenFilesTest, EveryModuleHasItsDirectory) {
 // The file format itself: where the input ends, what the options line
 // says, how errors are written.
 TEST(GoldenFilesTest, SplitsInputAndExpectedOutput) {
-  GoldenFile golden = split_golden("// OPTIONS: --spans\ntrait A {}\n// ---- expanded ----\ntrait A {}\n");
+  GoldenFile golden = split_golden(
+      "// OPTIONS: --spans\ntrait A {}\n// ---- expanded ----\ntrait A {}\n");
   EXPECT_TRUE(golden.has_separator);
   EXPECT_EQ(golden.input, "// OPTIONS: --spans\ntrait A {}\n");
   EXPECT_EQ(golden.expected, "trait A {}\n");
   EXPECT_TRUE(golden_options(golden.input).options.spans);
-  EXPECT_EQ(golden_options("// OPTIONS: --tokens\n").options.layout, Layout::Tokens);
+  EXPECT_EQ(golden_options("// OPTIONS: --tokens\n").options.layout,
+            Layout::Tokens);
   EXPECT_FALSE(golden_options("// OPTIONS: --bogus\n").error.empty());
   EXPECT_EQ(join_golden(golden, "x\n"),
             "// OPTIONS: --spans\ntrait A {}\n// ---- expanded ----\nx\n");
 
   GoldenFile plain = split_golden("trait A {}");
   EXPECT_FALSE(plain.has_separator);
-  EXPECT_EQ(join_golden(plain, "y\n"), "trait A {}\n// ---- expanded ----\ny\n");
+  EXPECT_EQ(join_golden(plain, "y\n"),
+            "trait A {}\n// ---- expanded ----\ny\n");
 
   ExpandResult failed;
   failed.errors = {{3, 1, "first"}, {5, 2, "two\nlines"}};
-  EXPECT_EQ(golden_expected(failed), "// ERROR: 3:1: first\n// ERROR: 5:2: two\n//   lines\n");
+  EXPECT_EQ(golden_expected(failed),
+            "// ERROR: 3:1: first\n// ERROR: 5:2: two\n//   lines\n");
   EXPECT_TRUE(expects_failure("testdata/expand/args/fail_sync.rs"));
   EXPECT_FALSE(expects_failure("testdata/fail_dir/ok.rs"));
 }

@@ -9,9 +9,9 @@
 
 #include <string>
 
+#include "read_file.h"
 #include "syntax/source_map.h"
 #include "syntax/token_stream.h"
-#include "read_file.h"
 #include "token_shape.h"
 
 namespace syntax {
@@ -109,40 +109,45 @@ TEST(Lexer, TokensSpacingAndSpans) {
   const LexCase cases[] = {
       // Lifetimes, labels and characters.
       {"'a' 'a 'r#a '\\'' '\\n' 'ab: b'x'",
-       "'a'@1:1 '~@1:5 a@1:5 '~@1:8 r#a@1:8 '\\''@1:13 '\\n'@1:18 '~@1:23 ab@1:23 :@1:26 b'x'@1:28"},
+       "'a'@1:1 '~@1:5 a@1:5 '~@1:8 r#a@1:8 '\\''@1:13 '\\n'@1:18 '~@1:23 "
+       "ab@1:23 :@1:26 b'x'@1:28"},
       // Joint only before adjacent punctuation; comments separate.
       {" a+/*c*/+b a+ +b &&x &'a x -1 ->() #!x .. ..= ...",
-       "a@1:2 +@1:3 +@1:9 b@1:10 a@1:12 +@1:13 +@1:15 b@1:16 &~@1:18 &@1:19 x@1:20 &@1:22 '~@1:23 a@1:23 x@1:26 -@1:28 1@1:29 -~@1:31 >@1:32 (@1:33 )@1:34 #~@1:36 !@1:37 x@1:38 .~@1:40 .@1:41 .~@1:43 .~@1:44 =@1:45 .~@1:47 .~@1:48 .@1:49"},
+       "a@1:2 +@1:3 +@1:9 b@1:10 a@1:12 +@1:13 +@1:15 b@1:16 &~@1:18 &@1:19 "
+       "x@1:20 &@1:22 '~@1:23 a@1:23 x@1:26 -@1:28 1@1:29 -~@1:31 >@1:32 "
+       "(@1:33 )@1:34 #~@1:36 !@1:37 x@1:38 .~@1:40 .@1:41 .~@1:43 .~@1:44 "
+       "=@1:45 .~@1:47 .~@1:48 .@1:49"},
       // Numbers: floats, ranges, method calls, tuple fields, suffixes.
       {"1. 1..2 1.foo() x.0.1 1e5 1.5e-3f32 0x1Fu8 0b1_0 7.e3 1_f32 2.0_f64",
-       "1.@1:1 1@1:4 .~@1:5 .@1:6 2@1:7 1@1:9 .@1:10 foo@1:11 (@1:14 )@1:15 x@1:17 .@1:18 0.1@1:19 1e5@1:23 1.5e-3f32@1:27 0x1Fu8@1:37 0b1_0@1:44 7@1:50 .@1:51 e3@1:52 1_f32@1:55 2.0_f64@1:61"},
+       "1.@1:1 1@1:4 .~@1:5 .@1:6 2@1:7 1@1:9 .@1:10 foo@1:11 (@1:14 )@1:15 "
+       "x@1:17 .@1:18 0.1@1:19 1e5@1:23 1.5e-3f32@1:27 0x1Fu8@1:37 0b1_0@1:44 "
+       "7@1:50 .@1:51 e3@1:52 1_f32@1:55 2.0_f64@1:61"},
       // Raw identifiers and every string form.
       // Escapes that are valid (a line continuation, `\x` above 0x7F in
       // byte and C strings).
       {"\"a\\\n b\" c\"\\xFF\\u{1F600}\" b'\\xFF'",
        "\"a\\\n b\"@1:1 c\"\\xFF\\u{1F600}\"@2:5 b'\\xFF'@2:22"},
-      {"r#fn r#match \"a\\\"b\" r\"c\" r##\"d\"#\"## b\"e\" br#\"f\"# c\"g\" cr\"h\" \"s\"suffix",
-       "r#fn@1:1 r#match@1:6 \"a\\\"b\"@1:14 r\"c\"@1:21 r##\"d\"#\"##@1:26 b\"e\"@1:37 br#\"f\"#@1:42 c\"g\"@1:50 cr\"h\"@1:55 \"s\"suffix@1:61"},
+      {"r#fn r#match \"a\\\"b\" r\"c\" r##\"d\"#\"## b\"e\" br#\"f\"# c\"g\" "
+       "cr\"h\" \"s\"suffix",
+       "r#fn@1:1 r#match@1:6 \"a\\\"b\"@1:14 r\"c\"@1:21 r##\"d\"#\"##@1:26 "
+       "b\"e\"@1:37 br#\"f\"#@1:42 c\"g\"@1:50 cr\"h\"@1:55 \"s\"suffix@1:61"},
       // Doc comments become attributes at the comment's span.
       {"/// a \"b\"\n//! c\n  /** d */ x /*! e */",
-       "#@1:1 [@1:1 doc@1:1 =@1:1 \" a \\\"b\\\"\"@1:1 ]@1:1 #@2:1 !@2:1 [@2:1 doc@2:1 =@2:1 \" c\"@2:1 ]@2:1 #@3:3 [@3:3 doc@3:3 =@3:3 \" d \"@3:3 ]@3:3 x@3:12 #@3:14 !@3:14 [@3:14 doc@3:14 =@3:14 \" e \"@3:14 ]@3:14"},
-      {"//// plain\n/*** plain */ /**/ /* a /* nested */ b */ x",
-       "x@2:43"},
+       "#@1:1 [@1:1 doc@1:1 =@1:1 \" a \\\"b\\\"\"@1:1 ]@1:1 #@2:1 !@2:1 [@2:1 "
+       "doc@2:1 =@2:1 \" c\"@2:1 ]@2:1 #@3:3 [@3:3 doc@3:3 =@3:3 \" d \"@3:3 "
+       "]@3:3 x@3:12 #@3:14 !@3:14 [@3:14 doc@3:14 =@3:14 \" e \"@3:14 ]@3:14"},
+      {"//// plain\n/*** plain */ /**/ /* a /* nested */ b */ x", "x@2:43"},
       // CRLF line ends: the doc text and the literal read LF.
       {"/// a\r\n\"b\r\nc\" d\r\n",
        "#@1:1 [@1:1 doc@1:1 =@1:1 \" a\"@1:1 ]@1:1 \"b\nc\"@2:1 d@3:4"},
       // File start: byte order mark, shebang, frontmatter.
-      {"\xEF\xBB\xBF#!/usr/bin/env run\nfn",
-       "fn@2:1"},
+      {"\xEF\xBB\xBF#!/usr/bin/env run\nfn", "fn@2:1"},
       {"#![allow(x)]",
        "#~@1:1 !@1:2 [@1:3 allow@1:4 (@1:9 x@1:10 )@1:11 ]@1:12"},
-      {"#!\n[x]",
-       "#~@1:1 !@1:2 [@2:1 x@2:2 ]@2:3"},
-      {"---cargo\n[dependencies]\n---\nfn",
-       "fn@4:1"},
+      {"#!\n[x]", "#~@1:1 !@1:2 [@2:1 x@2:2 ]@2:3"},
+      {"---cargo\n[dependencies]\n---\nfn", "fn@4:1"},
       // An indented fence is frontmatter content, not its end.
-      {"---\nx = \"\"\"\n ---\n\"\"\"\n---\nfn",
-       "fn@6:1"},
+      {"---\nx = \"\"\"\n ---\n\"\"\"\n---\nfn", "fn@6:1"},
       // Before 2021 a word glued to a quote or `#` is an identifier of its
       // own, and there are no C strings or raw lifetimes.
       {"impl\"x\" k#x k'a' k'b c\"s\" cr\"t\" cr#\"u\"# 'k#x 'r#a",
@@ -155,11 +160,9 @@ TEST(Lexer, TokensSpacingAndSpans) {
        "r#fn@1:1 r\"a\"@1:6 br#\"b\"#@1:11 b'c'@1:19 b\"d\"sfx@1:24",
        Edition::E2018},
       // Guarded strings are reserved from 2024 only.
-      {"#\"x\"# a ## b",
-       "#@1:1 \"x\"@1:2 #@1:5 a@1:7 #~@1:9 #@1:10 b@1:12"},
+      {"#\"x\"# a ## b", "#@1:1 \"x\"@1:2 #@1:5 a@1:7 #~@1:9 #@1:10 b@1:12"},
       // Non-ASCII identifiers, columns count characters.
-      {"ñandú + 変数 - é",
-       "ñandú@1:1 +@1:7 変数@1:9 -@1:12 é@1:14"},
+      {"ñandú + 変数 - é", "ñandú@1:1 +@1:7 変数@1:9 -@1:12 é@1:14"},
   };
   for (const LexCase& c : cases) {
     EXPECT_EQ(compact(c.source, c.edition), c.expected)
@@ -174,16 +177,21 @@ TEST(Lexer, ErrorsAtTheirPosition) {
       {"x = b\"abc", "error 1:6 unterminated double quote byte string"},
       {"x = c\"abc", "error 1:6 unterminated C string"},
       {"x = br##\"a\"#", "error 1:5 unterminated raw string"},
-      {"x = r##x", "error 1:5 found invalid character; only `#` is allowed "
-                   "in raw string delimitation: x"},
+      {"x = r##x",
+       "error 1:5 found invalid character; only `#` is allowed "
+       "in raw string delimitation: x"},
       {"x = b'a", "error 1:6 unterminated byte constant"},
-      {"x = 'ab'", "error 1:5 character literal may only contain one codepoint"},
-      {"x = '\\nx'", "error 1:5 character literal may only contain one codepoint"},
-      {"x = '\\r\r\r\n'", "error 1:5 character literal may only contain one codepoint"},
+      {"x = 'ab'",
+       "error 1:5 character literal may only contain one codepoint"},
+      {"x = '\\nx'",
+       "error 1:5 character literal may only contain one codepoint"},
+      {"x = '\\r\r\r\n'",
+       "error 1:5 character literal may only contain one codepoint"},
       {"x = ''", "error 1:6 empty character literal"},
       {"x = '\n'", "error 1:6 character constant must be escaped: `\\n`"},
       {"x = b'é'", "error 1:7 non-ASCII character in byte literal"},
-      {"x = \"a\rb\"", "error 1:7 bare CR not allowed in string, use `\\r` instead"},
+      {"x = \"a\rb\"",
+       "error 1:7 bare CR not allowed in string, use `\\r` instead"},
       {"/// a\rb", "error 1:6 bare CR not allowed in doc-comment"},
       {"x = \"\\q\"", "error 1:7 unknown character escape: `q`"},
       {"x = '\\q'", "error 1:7 unknown character escape: `q`"},
@@ -298,7 +306,8 @@ TEST(Lexer, ToStringLexesBackToTheSameTokens) {
   }
   SourceMap map;
   Arena arena;
-  LexResult lexed = lex("impl<'a, T> Foo<'a> for Bar { fn f(&self) {} }", map, arena);
+  LexResult lexed =
+      lex("impl<'a, T> Foo<'a> for Bar { fn f(&self) {} }", map, arena);
   ASSERT_TRUE(lexed.ok());
   EXPECT_EQ(to_string(lexed.stream()),
             "impl < 'a , T > Foo < 'a > for Bar { fn f (& self) {} }");
@@ -312,29 +321,42 @@ TEST(Token, KnowsFromWhichEditionAnIdentifierIsReserved) {
     bool raw;
     bool e2015, e2018, e2024;
   } cases[] = {
-      {"fn", false, true, true, true},      {"Self", false, true, true, true},
-      {"_", false, true, true, true},       {"abstract", false, true, true, true},
-      {"async", false, false, true, true},  {"dyn", false, false, true, true},
-      {"try", false, false, true, true},    {"gen", false, false, false, true},
-      {"fn", true, false, false, false},    {"async", true, false, false, false},
-      {"union", false, false, false, false}, {"auto", false, false, false, false},
-      {"fnx", false, false, false, false},  {"Fn", false, false, false, false},
+      {"fn", false, true, true, true},
+      {"Self", false, true, true, true},
+      {"_", false, true, true, true},
+      {"abstract", false, true, true, true},
+      {"async", false, false, true, true},
+      {"dyn", false, false, true, true},
+      {"try", false, false, true, true},
+      {"gen", false, false, false, true},
+      {"fn", true, false, false, false},
+      {"async", true, false, false, false},
+      {"union", false, false, false, false},
+      {"auto", false, false, false, false},
+      {"fnx", false, false, false, false},
+      {"Fn", false, false, false, false},
   };
   for (const Case& c : cases) {
     Token t = Token::ident(c.word, Span::call_site(), c.raw);
-    EXPECT_EQ(t.is_reserved(Edition::E2015), c.e2015) << c.word << " raw " << c.raw;
-    EXPECT_EQ(t.is_reserved(Edition::E2018), c.e2018) << c.word << " raw " << c.raw;
-    EXPECT_EQ(t.is_reserved(Edition::E2021), c.e2018) << c.word << " raw " << c.raw;
-    EXPECT_EQ(t.is_reserved(Edition::E2024), c.e2024) << c.word << " raw " << c.raw;
+    EXPECT_EQ(t.is_reserved(Edition::E2015), c.e2015)
+        << c.word << " raw " << c.raw;
+    EXPECT_EQ(t.is_reserved(Edition::E2018), c.e2018)
+        << c.word << " raw " << c.raw;
+    EXPECT_EQ(t.is_reserved(Edition::E2021), c.e2018)
+        << c.word << " raw " << c.raw;
+    EXPECT_EQ(t.is_reserved(Edition::E2024), c.e2024)
+        << c.word << " raw " << c.raw;
     EXPECT_EQ(t.ch(), '\0') << "an identifier is no punctuation";
   }
 }
 
 TEST(SourceMap, LinesColumnsAndReservedHandles) {
   SourceMap map;
-  std::string_view text = "\xEF\xBB\xBF" "ab\nçé x\n";
+  std::string_view text =
+      "\xEF\xBB\xBF"
+      "ab\nçé x\n";
   SourceMap::FileId file = map.add_file("f.rs", text);
-  Span a = map.make_span(file, 3, 5);   // "ab"
+  Span a = map.make_span(file, 3, 5);    // "ab"
   Span x = map.make_span(file, 11, 12);  // "x", after two 2-byte characters
   EXPECT_EQ(a.handle(), Span::kFirstHostHandle);
   EXPECT_EQ(map.text(a), "ab");

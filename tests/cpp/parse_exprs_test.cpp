@@ -32,9 +32,9 @@ struct Case {
 auto tokens_of(const Node& node) -> std::string {
   TokenStream out;
   switch (node.kind) {
-#define NODE(Name, snake, Category)                    \
-  case NodeKind::Name:                                 \
-    print(static_cast<const Name&>(node), out);        \
+#define NODE(Name, snake, Category)             \
+  case NodeKind::Name:                          \
+    print(static_cast<const Name&>(node), out); \
     break;
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #include "syntax/nodes.def"
@@ -123,9 +123,9 @@ auto sexpr(const Expr* expr) -> std::string {
     }
     case NodeKind::ExprMethodCall: {
       const auto& e = static_cast<const ExprMethodCall&>(*expr);
-      return wrap(list("." + std::string(e.method.text()) + " " +
-                           sexpr(e.receiver),
-                       e.args));
+      return wrap(
+          list("." + std::string(e.method.text()) + " " + sexpr(e.receiver),
+               e.args));
     }
     case NodeKind::ExprField: {
       const auto& e = static_cast<const ExprField&>(*expr);
@@ -143,11 +143,11 @@ auto sexpr(const Expr* expr) -> std::string {
       return wrap("(.await " +
                   sexpr(static_cast<const ExprAwait&>(*expr).base) + ")");
     case NodeKind::ExprParen:
-      return wrap("(paren " +
-                  sexpr(static_cast<const ExprParen&>(*expr).expr) + ")");
+      return wrap("(paren " + sexpr(static_cast<const ExprParen&>(*expr).expr) +
+                  ")");
     case NodeKind::ExprGroup:
-      return wrap("(group " +
-                  sexpr(static_cast<const ExprGroup&>(*expr).expr) + ")");
+      return wrap("(group " + sexpr(static_cast<const ExprGroup&>(*expr).expr) +
+                  ")");
     case NodeKind::ExprTuple:
       return wrap(list("tuple", static_cast<const ExprTuple&>(*expr).elems));
     case NodeKind::ExprClosure:
@@ -175,7 +175,7 @@ auto sexpr(const Expr* expr) -> std::string {
     default: {
       std::string name(node_kind_name(expr->kind));
       return (name == "ExprLit" || name == "ExprPath"
-                      ? tokens_of(*expr)
+                  ? tokens_of(*expr)
                   : name.substr(4) + "`" + tokens_of(*expr) + "`");
     }
   }
@@ -215,8 +215,8 @@ auto stmts_shape(std::string_view body, ParseOptions options = {})
   return out;
 }
 
-auto error_of(std::string_view source, bool block,
-              ParseOptions options = {}) -> std::string {
+auto error_of(std::string_view source, bool block, ParseOptions options = {})
+    -> std::string {
   SyntaxFixture fixture(options);
   bool parsed = block ? fixture.parse(source, block_step()) != nullptr
                       : fixture.parse(source, expr_step()) != nullptr;
@@ -228,59 +228,191 @@ auto error_of(std::string_view source, bool block,
 TEST(ParseExprs, ExpressionsRoundTrip) {
   const char* sources[] = {
       // operands
-      "1", "-1", "true", "'c'", "b\"x\"", "_", "x", "self", "Self::new",
-      "crate::a::b", "super::f", "::std::mem::swap", "<T as Tr>::f",
-      "<Vec<u8>>::new", "Vec::<u8>::new", "r#match",
-      "()", "(a)", "(a,)", "(a, b,)", "[]", "[a]", "[a, b,]", "[0; N]",
+      "1",
+      "-1",
+      "true",
+      "'c'",
+      "b\"x\"",
+      "_",
+      "x",
+      "self",
+      "Self::new",
+      "crate::a::b",
+      "super::f",
+      "::std::mem::swap",
+      "<T as Tr>::f",
+      "<Vec<u8>>::new",
+      "Vec::<u8>::new",
+      "r#match",
+      "()",
+      "(a)",
+      "(a,)",
+      "(a, b,)",
+      "[]",
+      "[a]",
+      "[a, b,]",
+      "[0; N]",
       "[[0u8; 4]; 2]",
       // struct literals
-      "S {}", "S { a, b: 1, }", "S { a, ..base }", "S { ..Default::default() }",
-      "S { a, .. }", "S { 0: x, 1: y }", "<T as Tr>::Assoc { a }",
-      "a::S::<T> { #[cfg(x)] a: 1 }", "S { r#type: 1 }",
+      "S {}",
+      "S { a, b: 1, }",
+      "S { a, ..base }",
+      "S { ..Default::default() }",
+      "S { a, .. }",
+      "S { 0: x, 1: y }",
+      "<T as Tr>::Assoc { a }",
+      "a::S::<T> { #[cfg(x)] a: 1 }",
+      "S { r#type: 1 }",
       // postfix
-      "f()", "f(a, b,)", "a.b", "a.b.c()", "a.0", "a.0.1", "a.0.1.f()",
-      "x.0. await", "x.0. f()", "a.f::<T>()", "a.f::<T, U>(1)", "a[i][j]",
-      "a?", "a.await?", "f()?.g()[0].h", "x.self", "x.match { _ => 1 }",
-      "x.use", "x.yield",
+      "f()",
+      "f(a, b,)",
+      "a.b",
+      "a.b.c()",
+      "a.0",
+      "a.0.1",
+      "a.0.1.f()",
+      "x.0. await",
+      "x.0. f()",
+      "a.f::<T>()",
+      "a.f::<T, U>(1)",
+      "a[i][j]",
+      "a?",
+      "a.await?",
+      "f()?.g()[0].h",
+      "x.self",
+      "x.match { _ => 1 }",
+      "x.use",
+      "x.yield",
       // prefix
-      "!a", "-a", "*a", "&a", "&&a", "&mut a", "&&mut a", "&raw const a",
-      "&raw mut a", "&pin mut a", "&pin const a", "- -a", "!!a", "&raw",
+      "!a",
+      "-a",
+      "*a",
+      "&a",
+      "&&a",
+      "&mut a",
+      "&&mut a",
+      "&raw const a",
+      "&raw mut a",
+      "&pin mut a",
+      "&pin const a",
+      "- -a",
+      "!!a",
+      "&raw",
       "*&*a",
       // binary and assignment
-      "a + b * c - d / e % f", "a << b >> c", "a & b | c ^ d", "a && b || c",
-      "a == b", "a != b", "a < b", "a <= b", "a > b", "a >= b", "a = b",
-      "a += b", "a -= b", "a *= b", "a /= b", "a %= b", "a ^= b", "a &= b",
-      "a |= b", "a <<= b", "a >>= b", "a=-1", "a<-1", "a as u8 as i32",
-      "a as *const T", "&a as *const _", "a as usize <= b",
+      "a + b * c - d / e % f",
+      "a << b >> c",
+      "a & b | c ^ d",
+      "a && b || c",
+      "a == b",
+      "a != b",
+      "a < b",
+      "a <= b",
+      "a > b",
+      "a >= b",
+      "a = b",
+      "a += b",
+      "a -= b",
+      "a *= b",
+      "a /= b",
+      "a %= b",
+      "a ^= b",
+      "a &= b",
+      "a |= b",
+      "a <<= b",
+      "a >>= b",
+      "a=-1",
+      "a<-1",
+      "a as u8 as i32",
+      "a as *const T",
+      "&a as *const _",
+      "a as usize <= b",
       // ranges
-      "..", "a..", "..b", "a..b", "a..=b", "..=b", "(a..b).len()",
-      "a..b == c", "&a[1..]",
+      "..",
+      "a..",
+      "..b",
+      "a..b",
+      "a..=b",
+      "..=b",
+      "(a..b).len()",
+      "a..b == c",
+      "&a[1..]",
       // closures
-      "|| 1", "| | 1", "|x| x + 1", "|x, y,| x", "|x: u8, (a, b): (u8, u8)| a",
-      "|x: u8| -> u8 { x }", "move || x", "async || x", "async move |x| x",
-      "static || 1", "static move || 1", "const || 1", "use || x",
-      "for<'a> |x: &'a u8| x", "|#[attr] x| x", "|&x| x", "|_| ()",
+      "|| 1",
+      "| | 1",
+      "|x| x + 1",
+      "|x, y,| x",
+      "|x: u8, (a, b): (u8, u8)| a",
+      "|x: u8| -> u8 { x }",
+      "move || x",
+      "async || x",
+      "async move |x| x",
+      "static || 1",
+      "static move || 1",
+      "const || 1",
+      "use || x",
+      "for<'a> |x: &'a u8| x",
+      "|#[attr] x| x",
+      "|&x| x",
+      "|_| ()",
       "|| -> impl Fn() + Send { f }",
       // keyword expressions
-      "return", "return x", "break", "break 'a", "break 'a x", "break x",
-      "continue", "continue 'a", "yield", "yield x", "become f(x)",
-      "do yeet", "do yeet 1", "builtin # offset_of(S, f)",
+      "return",
+      "return x",
+      "break",
+      "break 'a",
+      "break 'a x",
+      "break x",
+      "continue",
+      "continue 'a",
+      "yield",
+      "yield x",
+      "become f(x)",
+      "do yeet",
+      "do yeet 1",
+      "builtin # offset_of(S, f)",
       // macros
-      "m!()", "m![a, b]", "m! { x }", "a::m!(x).f()", "vec![1, 2, 3].len()",
+      "m!()",
+      "m![a, b]",
+      "m! { x }",
+      "a::m!(x).f()",
+      "vec![1, 2, 3].len()",
       // block-like
-      "{}", "{ 1 }", "{ #![allow(x)] a; b }", "unsafe { f() }", "const { 1 }",
-      "async {}", "async move { x }", "'a: {}", "'a: loop { break 'a }",
-      "try {}", "try bikeshed Option<_> { 4 }", "loop {}",
-      "while x {}", "while let Some(x) = it.next() {}", "'a: while x {}",
-      "for x in v {}", "for (a, b) in v.iter() {}", "'a: for x in 0.. {}",
-      "if a {}", "if a {} else {}", "if a {} else if b {} else {}",
-      "if let Some(x) = y {}", "if let A | B = x && c && let D = e {}",
-      "if x == S {}", "match x {}", "match x { _ => 1 }",
+      "{}",
+      "{ 1 }",
+      "{ #![allow(x)] a; b }",
+      "unsafe { f() }",
+      "const { 1 }",
+      "async {}",
+      "async move { x }",
+      "'a: {}",
+      "'a: loop { break 'a }",
+      "try {}",
+      "try bikeshed Option<_> { 4 }",
+      "loop {}",
+      "while x {}",
+      "while let Some(x) = it.next() {}",
+      "'a: while x {}",
+      "for x in v {}",
+      "for (a, b) in v.iter() {}",
+      "'a: for x in 0.. {}",
+      "if a {}",
+      "if a {} else {}",
+      "if a {} else if b {} else {}",
+      "if let Some(x) = y {}",
+      "if let A | B = x && c && let D = e {}",
+      "if x == S {}",
+      "match x {}",
+      "match x { _ => 1 }",
       "match x { #![attr] A | B if c => {} C => d, _ => e, }",
       "match x { | A => 1, B if let Some(y) = z => 2 }",
       "match x { #[cfg(a)] A => {}, B => {} }",
       // attributes
-      "#[a] x", "#[a] #[b] x + y", "#[a] x.f()", "#[a] -x", "#[a] ..x",
+      "#[a] x",
+      "#[a] #[b] x + y",
+      "#[a] x.f()",
+      "#[a] -x",
+      "#[a] ..x",
       "a + #[b] c",
   };
   for (const char* source : sources) {
@@ -476,7 +608,8 @@ TEST(ParseExprs, Errors) {
       {"a..=", false,
        "call_site: unexpected end of input, inclusive range with no end"},
       {"a...b", false, "1:2: unexpected token"},
-      {"a as usize < b", false, "call_site: unexpected end of input, expected `,` or `>`"},
+      {"a as usize < b", false,
+       "call_site: unexpected end of input, expected `,` or `>`"},
       {"x as u8.f()", false, "1:8: unexpected token"},
       {"(let x = y)", false, "1:2: expected expression, found `let` statement"},
       {"{ let x = match y {} else { return }; }", true,
@@ -508,10 +641,10 @@ TEST(ParseExprs, Errors) {
 // Nested operands and long flat chains alike: a chain makes a tree as deep
 // as it is long, which printing and walking recurse through.
 TEST(ParseExprs, DeepNestingIsAnErrorNotACrash) {
-  const Case cases[] = {{"(", ")"}, {"[", "]"}, {"{", "}"}, {"!", ""},
-                        {"&", ""}, {"|| ", ""}, {"a = ", ""},
-                        {"", " + a"}, {"", ".f()"}, {"", "?"},
-                        {"", " as T"}, {"", "[0]"}, {"", ".0"}};
+  const Case cases[] = {{"(", ")"},   {"[", "]"},  {"{", "}"},    {"!", ""},
+                        {"&", ""},    {"|| ", ""}, {"a = ", ""},  {"", " + a"},
+                        {"", ".f()"}, {"", "?"},   {"", " as T"}, {"", "[0]"},
+                        {"", ".0"}};
   for (const Case& c : cases) {
     int n = c.source == std::string_view("(") ? 100000 : 20000;
     std::string source;
@@ -536,7 +669,8 @@ TEST(ParseExprs, EditionKeywords) {
   EXPECT_EQ(stmts_shape("try!(x); async::f(); let async = 1; x.await", e2015),
             "mac; | (call async :: f); | let | (.await x)");
   EXPECT_EQ(expr_shape("x.await", e2015), "(.await x)");
-  EXPECT_TRUE(round_trips("{ try!(x); dyn::f(); async + 1 }", block_step(), e2015));
+  EXPECT_TRUE(
+      round_trips("{ try!(x); dyn::f(); async + 1 }", block_step(), e2015));
   EXPECT_EQ(expr_shape("x.await"), "(.await x)");
   EXPECT_EQ(expr_shape("gen + 1"), "(+ gen 1)");
   EXPECT_EQ(expr_shape("gen { 1 }", e2024), "Async`gen { 1 }`");
@@ -617,10 +751,10 @@ TEST(ParseExprs, InvisibleGroupsKeepPrecedence) {
 TEST(ParseExprs, InvisibleGroupsAsStatements) {
   const char* sources[] = {
       "{ GROUP({ a }) b }",         // a `$b:block` ends its statement
-      "{ GROUP(let x = 1); f() }",        // a `$s:stmt` holding a `let`
-      "{ GROUP(fn f() {}) g() }",         // a `$i:item`
+      "{ GROUP(let x = 1); f() }",  // a `$s:stmt` holding a `let`
+      "{ GROUP(fn f() {}) g() }",   // a `$i:item`
       "{ GROUP(x) = 1; GROUP(m)!(); }",
-      "{ GROUP(a::m)! {} b }",         // a `$path` naming a statement macro
+      "{ GROUP(a::m)! {} b }",  // a `$path` naming a statement macro
   };
   for (const char* source : sources) {
     GroupedStream stream(source);

@@ -26,20 +26,26 @@ TEST(ParseItems, RoundTrip) {
   const char* cases[] = {
       // functions
       "fn f() {}",
-      "pub(crate) const async unsafe extern \"C\" fn f<'a, T: Copy>(x: &'a T) -> T where T: Clone { *x }",
-      "const unsafe fn f() {} async unsafe fn g() {} extern fn h() {} unsafe extern \"C\" fn i() {}",
+      "pub(crate) const async unsafe extern \"C\" fn f<'a, T: Copy>(x: &'a T) "
+      "-> T where T: Clone { *x }",
+      "const unsafe fn f() {} async unsafe fn g() {} extern fn h() {} unsafe "
+      "extern \"C\" fn i() {}",
       "extern r\"C\" fn f() {} safe fn g() {}",
-      "fn f(#[cfg(x)] a: u8, _: u8, mut x: u8, (a, b): (u8, u8), S { x, .. }: S, &y: &u8,) {}",
+      "fn f(#[cfg(x)] a: u8, _: u8, mut x: u8, (a, b): (u8, u8), S { x, .. }: "
+      "S, &y: &u8,) {}",
       "fn f(x: u8, ...) {} fn g(x: u8, args: ...) {} fn h(...,) {}",
       "extern \"C\" { fn f(x: u8, ..., y: u8); }",
       "fn f() -> impl Iterator<Item = u8> + 'static {}",
       "fn f();",
       "fn r#match() {}",
       // receivers
-      "impl S { fn a(self) {} fn b(mut self) {} fn c(&self) {} fn d(&mut self) {} fn e(&'a self) {} fn f(&'a mut self, x: u8) {} }",
-      "impl S { fn a(self: Box<Self>) {} fn b(mut self: Pin<&mut Self>) {} fn c(#[attr] &self,) {} }",
+      "impl S { fn a(self) {} fn b(mut self) {} fn c(&self) {} fn d(&mut self) "
+      "{} fn e(&'a self) {} fn f(&'a mut self, x: u8) {} }",
+      "impl S { fn a(self: Box<Self>) {} fn b(mut self: Pin<&mut Self>) {} fn "
+      "c(#[attr] &self,) {} }",
       // structs, enums, unions
-      "struct S; struct T(); struct U {} pub struct V<T>(pub T, pub(crate) u8) where T: Copy;",
+      "struct S; struct T(); struct U {} pub struct V<T>(pub T, pub(crate) u8) "
+      "where T: Copy;",
       "struct S<T> where T: Copy { pub a: T, #[x] b: u8, }",
       "struct S where T: X; struct D { x: u8 = 1, unsafe y: u8 }",
       "enum E { A, B(u8, u16), C { x: u8 }, D = 1 << 2, #[x] E = 3, pub F, }",
@@ -47,38 +53,61 @@ TEST(ParseItems, RoundTrip) {
       "union U<T> where T: Copy { a: T, b: u8 }",
       "fn f() { union::g(); union U { a: u8 } }",
       // traits
-      "pub unsafe trait T<'a>: Send + Sync + 'a where Self: Sized { #![allow(x)] const X: u8; const Y: u8 = 1; type A; type B: Clone = u8 where Self: Sized; fn f(&self); fn g(&self) {} async fn h(&self); m!(); n! {} }",
-      "auto trait A {} unsafe auto trait B {} const trait C {} const unsafe trait D {} trait E: {}",
-      "trait A = B + C; pub(crate) trait D<T> = E<T> where T: F; const trait G = H;",
-      "trait T { final fn f() {} pub final const X: u8 = 1; final type A = u8; type const N: usize; } final impl T for S {}",
+      "pub unsafe trait T<'a>: Send + Sync + 'a where Self: Sized { "
+      "#![allow(x)] const X: u8; const Y: u8 = 1; type A; type B: Clone = u8 "
+      "where Self: Sized; fn f(&self); fn g(&self) {} async fn h(&self); m!(); "
+      "n! {} }",
+      "auto trait A {} unsafe auto trait B {} const trait C {} const unsafe "
+      "trait D {} trait E: {}",
+      "trait A = B + C; pub(crate) trait D<T> = E<T> where T: F; const trait G "
+      "= H;",
+      "trait T { final fn f() {} pub final const X: u8 = 1; final type A = u8; "
+      "type const N: usize; } final impl T for S {}",
       "const { assert!(true) } #[cfg(x)] const {} const X: u8 = 1;",
       "trait T { default fn f() {} }",
       // impls
-      "impl S {} impl<T> S<T> {} unsafe impl<T: Send> Send for S<T> {} impl !Send for S {} impl<T> !Sync for S<T> {}",
-      "impl const Tr for S {} impl<T> const Tr for S<T> {} const impl Tr for S {} const unsafe impl Tr for S {}",
-      "default impl<T> Tr for T {} default unsafe impl Tr for S {} default const impl Tr for S {}",
-      "impl dyn Tr {} impl dyn Tr + Send {} impl ! {} impl Tr for ! {} impl<T> Tr for [T] {} impl <T as Tr>::Out {}",
-      "impl<T> ::a::Tr<T> for S where T: Copy { #![doc = \"x\"] pub fn f(&self) {} default fn g() {} default type A = u8; const C: u8 = 0; type B = u8; m!(); }",
-      "impl Tr for S { fn f(&self); async fn g(&self); #[a] pub default fn h(&self) -> u8 where Self: Sized; }",
-      "impl<'a, const N: usize> Tr for S<'a, N> {} impl<> Tr for S {} impl<#[x] T> Tr for S {}",
+      "impl S {} impl<T> S<T> {} unsafe impl<T: Send> Send for S<T> {} impl "
+      "!Send for S {} impl<T> !Sync for S<T> {}",
+      "impl const Tr for S {} impl<T> const Tr for S<T> {} const impl Tr for S "
+      "{} const unsafe impl Tr for S {}",
+      "default impl<T> Tr for T {} default unsafe impl Tr for S {} default "
+      "const impl Tr for S {}",
+      "impl dyn Tr {} impl dyn Tr + Send {} impl ! {} impl Tr for ! {} impl<T> "
+      "Tr for [T] {} impl <T as Tr>::Out {}",
+      "impl<T> ::a::Tr<T> for S where T: Copy { #![doc = \"x\"] pub fn "
+      "f(&self) {} default fn g() {} default type A = u8; const C: u8 = 0; "
+      "type B = u8; m!(); }",
+      "impl Tr for S { fn f(&self); async fn g(&self); #[a] pub default fn "
+      "h(&self) -> u8 where Self: Sized; }",
+      "impl<'a, const N: usize> Tr for S<'a, N> {} impl<> Tr for S {} "
+      "impl<#[x] T> Tr for S {}",
       // modules, use, extern
       "mod m; pub mod n { #![allow(x)] fn f() {} } unsafe mod o {}",
-      "use a; use a::b; use ::a::b; use a::{b, c::*, d as e, self}; use {a, b}; use a::b as _; use *; use ::*; use ::{a};",
-      "use a::{self as b, super::c, crate::d, {e, f::{g}}}; use {::a}; use a::{}; pub(crate) use r#try::x;",
-      "extern crate a; extern crate b as c; extern crate self as d; pub extern crate e as _;",
-      "extern \"C\" { #![link(name = \"m\")] fn f(); pub static X: u8; static mut Y: u8; type T; m!(); }",
-      "unsafe extern \"C\" { pub safe fn f(); pub unsafe fn g(); safe static X: u8; unsafe static Y: u8; } extern {}",
+      "use a; use a::b; use ::a::b; use a::{b, c::*, d as e, self}; use {a, "
+      "b}; use a::b as _; use *; use ::*; use ::{a};",
+      "use a::{self as b, super::c, crate::d, {e, f::{g}}}; use {::a}; use "
+      "a::{}; pub(crate) use r#try::x;",
+      "extern crate a; extern crate b as c; extern crate self as d; pub extern "
+      "crate e as _;",
+      "extern \"C\" { #![link(name = \"m\")] fn f(); pub static X: u8; static "
+      "mut Y: u8; type T; m!(); }",
+      "unsafe extern \"C\" { pub safe fn f(); pub unsafe fn g(); safe static "
+      "X: u8; unsafe static Y: u8; } extern {}",
       // constants, statics, aliases
-      "const X: u8 = 1; const _: () = (); pub const Y: &str = \"\"; const Z: u8;",
+      "const X: u8 = 1; const _: () = (); pub const Y: &str = \"\"; const Z: "
+      "u8;",
       "const C<T>: usize = 1 where T: Copy;",
       "static X: u8 = 0; static mut Y: u8 = 0; pub static Z: &str = \"\";",
-      "type A = u8; type B<T> where T: X = Vec<T>; type C<T> = Vec<T> where T: X; pub type D<'a> = &'a u8;",
+      "type A = u8; type B<T> where T: X = Vec<T>; type C<T> = Vec<T> where T: "
+      "X; pub type D<'a> = &'a u8;",
       "type E: Copy; type F<T>: Clone + Send where T: X = u8;",
       // macros
-      "m!(); m![]; m! {} a::b!(x); macro_rules! m { () => {} } macro_rules! n ( () => {} ); macro_rules! o [];",
+      "m!(); m![]; m! {} a::b!(x); macro_rules! m { () => {} } macro_rules! n "
+      "( () => {} ); macro_rules! o [];",
       "macro m() {} pub macro n($x:expr) { $x } macro o { () => {} }",
       "#[doc = \"x\"] #[inline] fn f() {}",
-      "reuse a::b; reuse T::{a, b as c} { x } reuse <S as T>::f; reuse T::*; impl S { pub reuse a::b as c; }",
+      "reuse a::b; reuse T::{a, b as c} { x } reuse <S as T>::f; reuse T::*; "
+      "impl S { pub reuse a::b as c; }",
       // attributes and the file
       "#![allow(x)] #![doc = \"y\"] #[a] mod m { #![b] #[c] fn f() {} }",
       "",
@@ -93,7 +122,8 @@ TEST(ParseItems, RoundTrip) {
 TEST(ParseItems, RoundTripEdition2015) {
   ParseOptions options{.edition = Edition::E2015};
   const char* cases[] = {
-      "trait T { fn f(u8); fn g(&self, &u8, Vec<u8>, x: u8); fn h(a::b, &&a: u8, mut c: u8); fn i(#[a] u8) {} }",
+      "trait T { fn f(u8); fn g(&self, &u8, Vec<u8>, x: u8); fn h(a::b, &&a: "
+      "u8, mut c: u8); fn i(#[a] u8) {} }",
       "trait T { fn f(...); fn g(r#a: u8, dyn::a); }",
       "fn async() {} fn dyn() {}",
   };
@@ -137,7 +167,9 @@ auto describe_params(std::string_view source, ParseOptions options = {})
     FnArg* arg = pair.value;
     out += node_kind_name(arg->kind);
     if (auto* typed = dyn_cast<FnArgTyped>(arg)) {
-      out += typed->pat != nullptr ? " " + std::string(node_kind_name(typed->pat->kind)) : " -";
+      out += typed->pat != nullptr
+                 ? " " + std::string(node_kind_name(typed->pat->kind))
+                 : " -";
       out += " " + std::string(node_kind_name(typed->ty->kind));
     }
     out += ": " + tokens(*arg);
@@ -159,8 +191,10 @@ TEST(ParseItems, Receivers) {
       {"impl S { fn f(&'a self) {} }", "Receiver: & 'a self\n"},
       {"impl S { fn f(&'a mut self, x: u8) {} }",
        "Receiver: & 'a mut self ,\nFnArgTyped PatIdent TypePath: x : u8\n"},
-      {"impl S { fn f(self: Box<Self>) {} }", "Receiver: self : Box < Self >\n"},
-      {"impl S { fn f(mut self: Rc<Self>) {} }", "Receiver: mut self : Rc < Self >\n"},
+      {"impl S { fn f(self: Box<Self>) {} }",
+       "Receiver: self : Box < Self >\n"},
+      {"impl S { fn f(mut self: Rc<Self>) {} }",
+       "Receiver: mut self : Rc < Self >\n"},
       {"impl S { fn f(#[a] self) {} }", "Receiver: # [a] self\n"},
       {"impl S { fn f(&pin const self) {} }", "Receiver: & pin const self\n"},
       {"impl S { fn f(&'a pin mut self) {} }", "Receiver: & 'a pin mut self\n"},
@@ -188,7 +222,8 @@ TEST(ParseItems, Params) {
        "FnArgTyped PatIdent TypePath: x : u8 ,\nVariadic: args : ...,\n"},
       // `...` before more parameters stays a parameter.
       {"extern \"C\" { fn f(..., y: u8); }",
-       "FnArgTyped - TypeVerbatim: ... ,\nFnArgTyped PatIdent TypePath: y : u8\n"},
+       "FnArgTyped - TypeVerbatim: ... ,\nFnArgTyped PatIdent TypePath: y : "
+       "u8\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(describe_params(c.source), c.expected) << c.source;
@@ -197,11 +232,12 @@ TEST(ParseItems, Params) {
 
 TEST(ParseItems, AnonymousParamsOnlyInEdition2015Traits) {
   ParseOptions e2015{.edition = Edition::E2015};
-  EXPECT_EQ(describe_params("trait T { fn f(&self, u8, &a: &u8, a::b); }", e2015),
-            "Receiver: & self ,\n"
-            "FnArgTyped - TypePath: u8 ,\n"
-            "FnArgTyped PatReference TypeReference: & a : & u8 ,\n"
-            "FnArgTyped - TypePath: a :: b\n");
+  EXPECT_EQ(
+      describe_params("trait T { fn f(&self, u8, &a: &u8, a::b); }", e2015),
+      "Receiver: & self ,\n"
+      "FnArgTyped - TypePath: u8 ,\n"
+      "FnArgTyped PatReference TypeReference: & a : & u8 ,\n"
+      "FnArgTyped - TypePath: a :: b\n");
   EXPECT_EQ(describe_params("trait T { fn f(u8); }"),
             "error: 1:18: unexpected end of input, expected `:`");
   EXPECT_EQ(describe_params("impl S { fn f(u8) {} }", e2015),
@@ -213,7 +249,8 @@ TEST(ParseItems, AnonymousParamsOnlyInEdition2015Traits) {
 TEST(ParseItems, BodilessImplMethodsAreVerbatim) {
   SyntaxFixture fixture;
   File* file = fixture.parse(
-      "impl Tr for S { #[a] /// doc\n pub default async fn f(&self) -> u8; fn g(&self) {} }",
+      "impl Tr for S { #[a] /// doc\n pub default async fn f(&self) -> u8; fn "
+      "g(&self) {} }",
       file_step());
   ASSERT_NE(file, nullptr) << fixture.error();
   auto* impl = dyn_cast<ItemImpl>(file->items[0]);
@@ -270,7 +307,8 @@ auto item_kinds(std::string_view source) -> std::string {
       const ItemList* inner = nullptr;
       if (auto* t = dyn_cast<ItemTrait>(item)) inner = &t->items;
       if (auto* i = dyn_cast<ItemImpl>(item)) inner = &i->items;
-      if (auto* m = dyn_cast<ItemMod>(item); m && m->brace_open.present()) inner = &m->items;
+      if (auto* m = dyn_cast<ItemMod>(item); m && m->brace_open.present())
+        inner = &m->items;
       if (auto* f = dyn_cast<ItemForeignMod>(item)) inner = &f->items;
       if (inner != nullptr) {
         out += '[';
@@ -285,18 +323,24 @@ auto item_kinds(std::string_view source) -> std::string {
 
 TEST(ParseItems, ItemKinds) {
   const Case cases[] = {
-      {"impl S { fn f(); } trait T { fn f(); } extern { fn f(); } mod m { fn f(); }",
-       "ItemImpl[ItemVerbatim] ItemTrait[ItemFn] ItemForeignMod[ItemFn] ItemMod[ItemFn]"},
+      {"impl S { fn f(); } trait T { fn f(); } extern { fn f(); } mod m { fn "
+       "f(); }",
+       "ItemImpl[ItemVerbatim] ItemTrait[ItemFn] ItemForeignMod[ItemFn] "
+       "ItemMod[ItemFn]"},
       {"trait A = B; trait C {}", "ItemTraitAlias ItemTrait[]"},
-      {"macro_rules! m {} m!(); macro n() {}", "ItemMacro ItemMacro ItemVerbatim"},
+      {"macro_rules! m {} m!(); macro n() {}",
+       "ItemMacro ItemMacro ItemVerbatim"},
       {"union U { a: u8 } union!(); default!(); auto!();",
        "ItemUnion ItemMacro ItemMacro ItemMacro"},
-      {"default impl T for S {} impl S { default fn f() {} default type A = u8; default const C: u8 = 0; }",
+      {"default impl T for S {} impl S { default fn f() {} default type A = "
+       "u8; default const C: u8 = 0; }",
        "ItemImpl[] ItemImpl[ItemFn ItemType ItemConst]"},
       {"pub impl S {}", "ItemVerbatim"},
-      {"extern crate a; extern \"C\" {} extern \"C\" fn f() {} unsafe extern {}",
+      {"extern crate a; extern \"C\" {} extern \"C\" fn f() {} unsafe extern "
+       "{}",
        "ItemExternCrate ItemForeignMod[] ItemFn ItemForeignMod[]"},
-      {"static S: u8 = 0; const C: u8 = 0; const fn f() {} const unsafe fn g() {}",
+      {"static S: u8 = 0; const C: u8 = 0; const fn f() {} const unsafe fn g() "
+       "{}",
        "ItemStatic ItemConst ItemFn ItemFn"},
   };
   for (const Case& c : cases) {
@@ -356,7 +400,8 @@ TEST(ParseItems, UseTrees) {
 TEST(ParseItems, Errors) {
   const Case cases[] = {
       {"fn f() x", "1:8: expected one of: `->`, `where`, `{`, `;`"},
-      {"fn f() -> u8 where x", "call_site: unexpected end of input, expected `:`"},
+      {"fn f() -> u8 where x",
+       "call_site: unexpected end of input, expected `:`"},
       {"fn () {}", "1:4: expected identifier"},
       {"fn f {}", "1:6: expected `(`"},
       {"fn f(a: u8 b: u8) {}", "1:12: expected `,`"},
@@ -374,7 +419,9 @@ TEST(ParseItems, Errors) {
       {"use a::{b c};", "1:11: expected `,`"},
       {"use a", "call_site: unexpected end of input, expected `;`"},
       {"trait T { #[a] }", "1:16: unexpected end of input, expected item"},
-      {"trait T { fn f(&self) }", "1:23: unexpected end of input, expected one of: `->`, `where`, `{`, `;`"},
+      {"trait T { fn f(&self) }",
+       "1:23: unexpected end of input, expected one of: `->`, `where`, `{`, "
+       "`;`"},
       {"unsafe trait A = B;", "1:1: trait aliases cannot be `unsafe`"},
       {"impl dyn Tr for S {}", "1:6: expected a trait, found type"},
       {"impl Tr for S", "call_site: unexpected end of input, expected `{`"},
@@ -407,8 +454,10 @@ TEST(ParseItems, TraitAndImplEntryErrors) {
       {"pub fn f() {}", "1:5: expected `trait`"},
       {"pub unsafe auto fn", "1:12: expected `trait`"},
       {"trait T = A;", "1:9: expected `{`"},
-      {"trait T { fn f(&self) { let } }", "1:29: unexpected end of input, expected pattern"},
-      {"trait T { fn f(&self, x: ) }", "1:26: unexpected end of input, expected type"},
+      {"trait T { fn f(&self) { let } }",
+       "1:29: unexpected end of input, expected pattern"},
+      {"trait T { fn f(&self, x: ) }",
+       "1:26: unexpected end of input, expected type"},
   };
   for (const Case& c : trait_cases) {
     SyntaxFixture fixture;
@@ -417,15 +466,18 @@ TEST(ParseItems, TraitAndImplEntryErrors) {
   }
   const Case impl_cases[] = {
       {"unsafe fn", "1:8: expected `impl`"},
-      {"impl Tr for S { fn f(&self) -> }", "1:32: unexpected end of input, expected type"},
+      {"impl Tr for S { fn f(&self) -> }",
+       "1:32: unexpected end of input, expected type"},
   };
   for (const Case& c : impl_cases) {
     SyntaxFixture fixture;
     EXPECT_EQ(fixture.parse(c.source, impl_step), nullptr) << c.source;
     EXPECT_EQ(fixture.error(), c.expected) << c.source;
   }
-  EXPECT_TRUE(round_trips("#[a] unsafe impl<T> Tr for S<T> { fn f(&self); }", impl_step));
-  EXPECT_TRUE(round_trips("#[a] pub(crate) unsafe trait T: A { fn f(&self); }", trait_step));
+  EXPECT_TRUE(round_trips("#[a] unsafe impl<T> Tr for S<T> { fn f(&self); }",
+                          impl_step));
+  EXPECT_TRUE(round_trips("#[a] pub(crate) unsafe trait T: A { fn f(&self); }",
+                          trait_step));
 }
 
 TEST(ParseItems, PeekItem) {
@@ -434,31 +486,56 @@ TEST(ParseItems, PeekItem) {
     bool item;
   };
   const PeekCase cases[] = {
-      {"fn f() {}", true},           {"struct S;", true},
-      {"enum E {}", true},           {"union U {}", true},
-      {"union.x", false},            {"union::f()", false},
-      {"trait T {}", true},          {"impl S {}", true},
-      {"mod m;", true},              {"use a;", true},
-      {"extern crate a;", true},     {"extern \"C\" {}", true},
-      {"extern fn f() {}", true},    {"static X: u8 = 0;", true},
-      {"static || 1", false},        {"static move || 1", false},
-      {"const X: u8 = 0;", true},    {"const _: () = ();", true},
-      {"const { 1 }", false},        {"const || 1", false},
-      {"const fn f() {}", true},     {"const unsafe fn f() {}", true},
-      {"unsafe fn f() {}", true},    {"unsafe impl S {}", true},
-      {"unsafe trait T {}", true},   {"unsafe extern {}", true},
-      {"unsafe mod m {}", true},     {"unsafe { 1 }", false},
-      {"async fn f() {}", true},     {"async unsafe fn f() {}", true},
-      {"async { 1 }", false},        {"async move { 1 }", false},
-      {"async || 1", false},         {"auto trait T {}", true},
-      {"auto", false},               {"default fn f() {}", true},
-      {"default()", false},          {"pub fn f() {}", true},
-      {"type A = u8;", true},        {"macro_rules! m {}", true},
-      {"macro m() {}", true},        {"m!()", false},
-      {"x + 1", false},              {"r#fn", false},
-      {"final fn f() {}", true},     {"reuse a::b;", true},
-      {"reuse + 1", false},          {"reuse as u8", false},
-      {"safe fn f() {}", true},      {"gen { 1 }", false},
+      {"fn f() {}", true},
+      {"struct S;", true},
+      {"enum E {}", true},
+      {"union U {}", true},
+      {"union.x", false},
+      {"union::f()", false},
+      {"trait T {}", true},
+      {"impl S {}", true},
+      {"mod m;", true},
+      {"use a;", true},
+      {"extern crate a;", true},
+      {"extern \"C\" {}", true},
+      {"extern fn f() {}", true},
+      {"static X: u8 = 0;", true},
+      {"static || 1", false},
+      {"static move || 1", false},
+      {"const X: u8 = 0;", true},
+      {"const _: () = ();", true},
+      {"const { 1 }", false},
+      {"const || 1", false},
+      {"const fn f() {}", true},
+      {"const unsafe fn f() {}", true},
+      {"unsafe fn f() {}", true},
+      {"unsafe impl S {}", true},
+      {"unsafe trait T {}", true},
+      {"unsafe extern {}", true},
+      {"unsafe mod m {}", true},
+      {"unsafe { 1 }", false},
+      {"async fn f() {}", true},
+      {"async unsafe fn f() {}", true},
+      {"async { 1 }", false},
+      {"async move { 1 }", false},
+      {"async || 1", false},
+      {"auto trait T {}", true},
+      {"auto", false},
+      {"default fn f() {}", true},
+      {"default()", false},
+      {"pub fn f() {}", true},
+      {"type A = u8;", true},
+      {"macro_rules! m {}", true},
+      {"macro m() {}", true},
+      {"m!()", false},
+      {"x + 1", false},
+      {"r#fn", false},
+      {"final fn f() {}", true},
+      {"reuse a::b;", true},
+      {"reuse + 1", false},
+      {"reuse as u8", false},
+      {"safe fn f() {}", true},
+      {"gen { 1 }", false},
   };
   for (const PeekCase& c : cases) {
     SyntaxFixture fixture;

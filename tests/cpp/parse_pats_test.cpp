@@ -77,43 +77,131 @@ auto pat_shape(std::string_view source) -> std::string {
 TEST(ParsePats, RoundTrip) {
   const char* cases[] = {
       // bindings and wildcards
-      "x", "mut x", "ref x", "ref mut x", "x @ Some(_)", "ref mut x @ 1..=5",
-      "r#match", "_", "union", "default", "macro_rules",
+      "x",
+      "mut x",
+      "ref x",
+      "ref mut x",
+      "x @ Some(_)",
+      "ref mut x @ 1..=5",
+      "r#match",
+      "_",
+      "union",
+      "default",
+      "macro_rules",
       // literals
-      "1", "-1", "- 1", "b'a'", "'a'", "\"s\"", "r#\"s\"#", "b\"s\"",
-      "c\"s\"", "1.5", "-0.5f64", "true", "false", "0u8",
+      "1",
+      "-1",
+      "- 1",
+      "b'a'",
+      "'a'",
+      "\"s\"",
+      "r#\"s\"#",
+      "b\"s\"",
+      "c\"s\"",
+      "1.5",
+      "-0.5f64",
+      "true",
+      "false",
+      "0u8",
       // ranges
-      "1..=5", "1..5", "1..", "..=5", "..5", "-10..=-1", "'a'..='z'",
-      "1...5", "A::B..=C", "<T as Tr>::MIN..=0", "i32::MIN..", "..=u8::MAX",
-      "x..=y", "const { 1 }..=const { 2 }", "0..=const { N }", "..-1",
+      "1..=5",
+      "1..5",
+      "1..",
+      "..=5",
+      "..5",
+      "-10..=-1",
+      "'a'..='z'",
+      "1...5",
+      "A::B..=C",
+      "<T as Tr>::MIN..=0",
+      "i32::MIN..",
+      "..=u8::MAX",
+      "x..=y",
+      "const { 1 }..=const { 2 }",
+      "0..=const { N }",
+      "..-1",
       // paths
-      "None", "A::B", "::A", "self", "Self", "super::A", "crate::A::B",
-      "<T as Tr>::C", "<T>::C", "Vec::<u8>::NEW", "Self::A",
+      "None",
+      "A::B",
+      "::A",
+      "self",
+      "Self",
+      "super::A",
+      "crate::A::B",
+      "<T as Tr>::C",
+      "<T>::C",
+      "Vec::<u8>::NEW",
+      "Self::A",
       // tuples and parentheses
-      "()", "(a)", "(a,)", "(a, b)", "(a, b,)", "(..)", "(a, ..)",
-      "(.., a)", "((a))", "(A | B)", "(| A | B)",
+      "()",
+      "(a)",
+      "(a,)",
+      "(a, b)",
+      "(a, b,)",
+      "(..)",
+      "(a, ..)",
+      "(.., a)",
+      "((a))",
+      "(A | B)",
+      "(| A | B)",
       // tuple structs and structs
-      "S(a, ..)", "S()", "S(..)", "A::B(x, y,)", "Some(A | B)",
-      "Self(a)", "<T as Tr>::A(x)",
-      "S { a, ref mut b, c: p, 0: x, .. }", "S {}", "S { .. }",
-      "S { a, }", "S { a: S { b, .. }, c: (d, e) }",
+      "S(a, ..)",
+      "S()",
+      "S(..)",
+      "A::B(x, y,)",
+      "Some(A | B)",
+      "Self(a)",
+      "<T as Tr>::A(x)",
+      "S { a, ref mut b, c: p, 0: x, .. }",
+      "S {}",
+      "S { .. }",
+      "S { a, }",
+      "S { a: S { b, .. }, c: (d, e) }",
       "S { #[cfg(x)] a, #[attr] b: _, #[cfg(y)] .. }",
-      "S { r#type, mut x, ref y }", "<T as Tr>::A { x }",
+      "S { r#type, mut x, ref y }",
+      "<T as Tr>::A { x }",
       "S { box ref a, box b, c }",
       // slices
-      "[]", "[a]", "[a, .., b]", "[a, rest @ ..]", "[.., last,]",
-      "[ref mut x, ..]", "[1 | 2, _]",
+      "[]",
+      "[a]",
+      "[a, .., b]",
+      "[a, rest @ ..]",
+      "[.., last,]",
+      "[ref mut x, ..]",
+      "[1 | 2, _]",
       // references and boxes
-      "&a", "&mut a", "&&a", "&&mut a", "& &a", "&(0..=9)", "&0...9",
-      "&[a, b]", "box p", "box ref mut x", "&box (a, b)",
+      "&a",
+      "&mut a",
+      "&&a",
+      "&&mut a",
+      "& &a",
+      "&(0..=9)",
+      "&0...9",
+      "&[a, b]",
+      "box p",
+      "box ref mut x",
+      "&box (a, b)",
       // alternatives
-      "A | B", "| A | B", "| A", "Some(1 | 2) | None", "0..=9 | 20..",
+      "A | B",
+      "| A | B",
+      "| A",
+      "Some(1 | 2) | None",
+      "0..=9 | 20..",
       // const blocks and macros
-      "const { N }", "const { N + 1 }", "m!()", "m![a, b]", "a::m! { x }",
+      "const { N }",
+      "const { N + 1 }",
+      "m!()",
+      "m![a, b]",
+      "a::m! { x }",
       "deref!(x)",
       // unstable forms that rustc's parser accepts: never and guard patterns
-      "!", "Err(!)", "(A if x)", "(A(a) if a > 0) | (B if f(1, 2))",
-      "[x if x > 0, ..]", "S { a: 1 if c, b }", "mut ref x",
+      "!",
+      "Err(!)",
+      "(A if x)",
+      "(A(a) if a > 0) | (B if f(1, 2))",
+      "[x if x > 0, ..]",
+      "S { a: 1 if c, b }",
+      "mut ref x",
       "Some(mut ref mut x @ _)",
   };
   for (const char* source : cases) {
@@ -169,7 +257,8 @@ TEST(ParsePats, Shapes) {
       {"ref pin mut x", "PatVerbatim"},
       {"(mut ref pin const w @ _, ref pin)", "PatTuple(PatVerbatim PatIdent)"},
       {"(x if y, z)", "PatTuple(PatVerbatim PatIdent)"},
-      {"S { a: A | B, .. }", "PatStruct(FieldPat(PatOr(PatIdent PatIdent)) PatRest)"},
+      {"S { a: A | B, .. }",
+       "PatStruct(FieldPat(PatOr(PatIdent PatIdent)) PatRest)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pat_shape(c.source), c.expected) << c.source;
@@ -245,9 +334,12 @@ TEST(ParsePats, Errors) {
       {"mut 1", "1:5: expected identifier"},
       {"ref mut", "call_site: unexpected end of input, expected identifier"},
       {"x @", "call_site: unexpected end of input, expected pattern"},
-      {"1..=", "call_site: unexpected end of input, inclusive range with no end"},
-      {"1...", "call_site: unexpected end of input, inclusive range with no end"},
-      {"..=", "call_site: unexpected end of input, inclusive range with no end"},
+      {"1..=",
+       "call_site: unexpected end of input, inclusive range with no end"},
+      {"1...",
+       "call_site: unexpected end of input, inclusive range with no end"},
+      {"..=",
+       "call_site: unexpected end of input, inclusive range with no end"},
       {"...5", "1:1: range-to patterns with `...` are not allowed"},
       {"-x", "1:2: expected literal"},
       {"&0..=9", "1:3: the range pattern here has ambiguous interpretation"},
@@ -274,8 +366,12 @@ class GroupedStream {
     size_t next = 0;
     for (const Token& token : lex_piece(source)) {
       switch (token.kind()) {
-        case TokenKind::Open: stream_.open_group(token); break;
-        case TokenKind::Close: stream_.close_group(token); break;
+        case TokenKind::Open:
+          stream_.open_group(token);
+          break;
+        case TokenKind::Close:
+          stream_.close_group(token);
+          break;
         default:
           if (!token.is_punct('$')) {
             stream_.push(token);
@@ -320,11 +416,17 @@ TEST(ParsePats, InvisibleGroups) {
   };
   const GroupCase cases[] = {
       {"$", {"x"}, "PatGroup(PatIdent)"},
-      {"$ | B", {"A | B"}, "PatOr(PatGroup(PatOr(PatIdent PatIdent)) PatIdent)"},
-      {"Some($)", {"(a, b)"}, "PatTupleStruct(PatGroup(PatTuple(PatIdent PatIdent)))"},
+      {"$ | B",
+       {"A | B"},
+       "PatOr(PatGroup(PatOr(PatIdent PatIdent)) PatIdent)"},
+      {"Some($)",
+       {"(a, b)"},
+       "PatTupleStruct(PatGroup(PatTuple(PatIdent PatIdent)))"},
       {"&$", {"1"}, "PatReference(PatGroup(PatLit(ExprLit)))"},
       // A literal fragment as a range bound keeps its group in the bound.
-      {"$..=$", {"1", "-2"}, "PatRange(ExprGroup(ExprLit) ExprGroup(ExprUnary(ExprLit)))"},
+      {"$..=$",
+       {"1", "-2"},
+       "PatRange(ExprGroup(ExprLit) ExprGroup(ExprUnary(ExprLit)))"},
       {"0..$", {"9"}, "PatRange(ExprLit ExprGroup(ExprLit))"},
       {"-$", {"1"}, "PatLit(ExprUnary(ExprGroup(ExprLit)))"},
       // A path fragment that a tuple-struct or struct pattern continues.
@@ -352,8 +454,8 @@ TEST(ParsePats, DeepNestingIsAnErrorNotACrash) {
     std::string_view close;
   };
   const Nest nests[] = {
-      {"(", ")"}, {"[", "]"}, {"S { a: ", " }"}, {"&", ""}, {"box ", ""},
-      {"x @ ", ""},
+      {"(", ")"}, {"[", "]"},   {"S { a: ", " }"},
+      {"&", ""},  {"box ", ""}, {"x @ ", ""},
   };
   for (const Nest& nest : nests) {
     std::string source;

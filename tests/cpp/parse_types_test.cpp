@@ -75,54 +75,136 @@ constexpr ParseOptions kEdition2015{Edition::E2015};
 // by the expression parser; tests of them skip while it is not there.
 auto expressions_parse() -> bool {
   SyntaxFixture fixture;
-  return fixture.parse("1", [](ParseStream& in) { return parse_expr(in); }) != nullptr;
+  return fixture.parse("1", [](ParseStream& in) { return parse_expr(in); }) !=
+         nullptr;
 }
 #define SKIP_WITHOUT_EXPRESSIONS() \
-  if (!expressions_parse()) GTEST_SKIP() << "the expression parser is not there yet"
+  if (!expressions_parse())        \
+  GTEST_SKIP() << "the expression parser is not there yet"
 
 TEST(ParseTypes, TypesRoundTrip) {
   const char* cases[] = {
       // paths
-      "u8", "Vec<T>", "Vec<Vec<u8>>", "Vec<Vec<Vec<u8>>>", "::std::vec::Vec<T>",
-      "crate::a::B", "self::A", "super::super::A", "Self", "Self::Item",
-      "Vec::<u8>", "Fn::(u8) -> u8", "r#type::r#fn", "a::b<'a, 'static, '_>",
-      "HashMap<K, V,>", "X<>", "Vec<<T as Tr>::X>", "<T as Tr<U>>::X::Y<u8>::Z",
-      "<T>::X", "<&'a [T] as IntoIterator>::Item", "<<T as A>::B as C>::D",
+      "u8",
+      "Vec<T>",
+      "Vec<Vec<u8>>",
+      "Vec<Vec<Vec<u8>>>",
+      "::std::vec::Vec<T>",
+      "crate::a::B",
+      "self::A",
+      "super::super::A",
+      "Self",
+      "Self::Item",
+      "Vec::<u8>",
+      "Fn::(u8) -> u8",
+      "r#type::r#fn",
+      "a::b<'a, 'static, '_>",
+      "HashMap<K, V,>",
+      "X<>",
+      "Vec<<T as Tr>::X>",
+      "<T as Tr<U>>::X::Y<u8>::Z",
+      "<T>::X",
+      "<&'a [T] as IntoIterator>::Item",
+      "<<T as A>::B as C>::D",
       // generic arguments
-      "Iterator<Item = T>", "Tr<'a, Item: Bound + 'a, Item2: ?Sized>",
-      "Tr<Item<'a> = &'a u8, Gat<T>: Copy>", "Tr<method(..): Send>",
-      "Tr<Item(u8) = u8>", "Tr<Item:>", "Box<'a + Tr>",
-      "Fn(A, B) -> C", "Fn(A,) -> C", "FnMut()", "FnOnce(&u8) -> Vec<u8>",
+      "Iterator<Item = T>",
+      "Tr<'a, Item: Bound + 'a, Item2: ?Sized>",
+      "Tr<Item<'a> = &'a u8, Gat<T>: Copy>",
+      "Tr<method(..): Send>",
+      "Tr<Item(u8) = u8>",
+      "Tr<Item:>",
+      "Box<'a + Tr>",
+      "Fn(A, B) -> C",
+      "Fn(A,) -> C",
+      "FnMut()",
+      "FnOnce(&u8) -> Vec<u8>",
       // references, pointers, slices, tuples
-      "&u8", "&'a u8", "&'a mut u8", "&mut &'b mut T", "&&T", "&&&mut [u8]",
-      "*const u8", "*mut *const T", "[u8]", "[&'a T]", "()", "(u8,)", "(u8)",
-      "(u8, u16)", "(u8, u16,)", "((), ((),))", "!", "_", "Vec<_>",
+      "&u8",
+      "&'a u8",
+      "&'a mut u8",
+      "&mut &'b mut T",
+      "&&T",
+      "&&&mut [u8]",
+      "*const u8",
+      "*mut *const T",
+      "[u8]",
+      "[&'a T]",
+      "()",
+      "(u8,)",
+      "(u8)",
+      "(u8, u16)",
+      "(u8, u16,)",
+      "((), ((),))",
+      "!",
+      "_",
+      "Vec<_>",
       // fn pointers
-      "fn()", "fn(u8) -> u8", "unsafe fn()", "extern fn()", "extern \"C\" fn(u8)",
-      "unsafe extern \"C-unwind\" fn() -> !", "for<'a> fn(&'a u8) -> &'a u8",
+      "fn()",
+      "fn(u8) -> u8",
+      "unsafe fn()",
+      "extern fn()",
+      "extern \"C\" fn(u8)",
+      "unsafe extern \"C-unwind\" fn() -> !",
+      "for<'a> fn(&'a u8) -> &'a u8",
       "for<'a, 'b> unsafe extern \"C\" fn(&'a u8, &'b u8)",
-      "fn(x: u8, _: u16, #[attr] y: u32,)", "fn(r#type: u8)",
+      "fn(x: u8, _: u16, #[attr] y: u32,)",
+      "fn(r#type: u8)",
       "unsafe extern \"C\" fn(*const u8, ...) -> i32",
-      "unsafe extern \"C\" fn(x: u8, args: ...)", "extern \"C\" fn(_: u8, _: ...,)",
-      "extern \"C\" fn(...)", "extern \"C\" fn(#[a] ...)", "fn() -> fn() -> u8",
+      "unsafe extern \"C\" fn(x: u8, args: ...)",
+      "extern \"C\" fn(_: u8, _: ...,)",
+      "extern \"C\" fn(...)",
+      "extern \"C\" fn(#[a] ...)",
+      "fn() -> fn() -> u8",
       // trait objects and impl Trait
-      "dyn Tr", "dyn Tr + Send", "dyn Tr + Send + 'a", "dyn 'a + Tr", "dyn Tr +",
-      "dyn for<'a> Fn(&'a u8) + Send", "dyn Fn() -> u8 + Send", "dyn", "impl",
-      "impl Tr", "impl Iterator<Item = u8> + 'static", "impl Tr + use<'a, T, Self>",
-      "impl use<> + Tr", "impl for<'a> Fn(&'a u8) + ?Sized",
-      "impl ~const Tr + const Tr + [const] Tr + async Fn() + !Send + const async Tr",
-      "impl (Tr) + (?Sized) + (for<'a> Tr<'a>) + (~const Tr)", "Box<dyn Tr>",
-      "&dyn Tr", "&'a mut dyn Tr", "&(dyn Tr + Send)", "*const dyn Tr",
+      "dyn Tr",
+      "dyn Tr + Send",
+      "dyn Tr + Send + 'a",
+      "dyn 'a + Tr",
+      "dyn Tr +",
+      "dyn for<'a> Fn(&'a u8) + Send",
+      "dyn Fn() -> u8 + Send",
+      "dyn",
+      "impl",
+      "impl Tr",
+      "impl Iterator<Item = u8> + 'static",
+      "impl Tr + use<'a, T, Self>",
+      "impl use<> + Tr",
+      "impl for<'a> Fn(&'a u8) + ?Sized",
+      "impl ~const Tr + const Tr + [const] Tr + async Fn() + !Send + const "
+      "async Tr",
+      "impl (Tr) + (?Sized) + (for<'a> Tr<'a>) + (~const Tr)",
+      "Box<dyn Tr>",
+      "&dyn Tr",
+      "&'a mut dyn Tr",
+      "&(dyn Tr + Send)",
+      "*const dyn Tr",
       // bare trait objects, parenthesized bounds
-      "Tr + Send", "Box<Tr + Send + 'static>", "Box<?Sized>", "Box<for<'a> Tr + Send>",
-      "Box<(Fn() -> u8) + Send>", "(Tr) + Send", "(for<'a> Tr<'a>) + Send",
-      "'a + Tr", "?Sized + Tr", "for<'a> Tr<'a>", "Box<Tr +>",
+      "Tr + Send",
+      "Box<Tr + Send + 'static>",
+      "Box<?Sized>",
+      "Box<for<'a> Tr + Send>",
+      "Box<(Fn() -> u8) + Send>",
+      "(Tr) + Send",
+      "(for<'a> Tr<'a>) + Send",
+      "'a + Tr",
+      "?Sized + Tr",
+      "for<'a> Tr<'a>",
+      "Box<Tr +>",
       // macros
-      "m!()", "m![u8]", "m! {}", "a::b!(x y z)", "Vec<m!()>",
+      "m!()",
+      "m![u8]",
+      "m! {}",
+      "a::b!(x y z)",
+      "Vec<m!()>",
       // unsafe binders, kept verbatim
-      "unsafe<'a> &'a u8", "Vec<unsafe<'a, 'b> fn(&'a u8, &'b u8)>",
-      "&pin mut T", "&'a pin const T", "&pin", "&pin::X",
-      "builtin # field_of(Type<A, B>, ident)", "builtin::X",
+      "unsafe<'a> &'a u8",
+      "Vec<unsafe<'a, 'b> fn(&'a u8, &'b u8)>",
+      "&pin mut T",
+      "&'a pin const T",
+      "&pin",
+      "&pin::X",
+      "builtin # field_of(Type<A, B>, ident)",
+      "builtin::X",
   };
   for (const char* source : cases) {
     EXPECT_TRUE(round_trips(source, type_step())) << source;
@@ -131,8 +213,9 @@ TEST(ParseTypes, TypesRoundTrip) {
 
 TEST(ParseTypes, NoBoundsRoundTrip) {
   // What a cast or a reference target reads: no `+` at the top.
-  const char* cases[] = {"u8", "&dyn Tr", "dyn Tr", "impl Tr", "Vec<dyn A + B>",
-                         "fn() -> u8", "(dyn A + B)", "m!()", "<T>::X"};
+  const char* cases[] = {"u8",          "&dyn Tr",        "dyn Tr",
+                         "impl Tr",     "Vec<dyn A + B>", "fn() -> u8",
+                         "(dyn A + B)", "m!()",           "<T>::X"};
   for (const char* source : cases) {
     EXPECT_TRUE(round_trips(source, type_no_bounds_step())) << source;
   }
@@ -140,14 +223,28 @@ TEST(ParseTypes, NoBoundsRoundTrip) {
 
 TEST(ParseTypes, PathsRoundTrip) {
   const char* expr_paths[] = {
-      "a", "a::b", "::a::b", "a::<T>", "a::<T>::b::<U, V>", "Vec::<u8>::new",
-      "crate::a", "self::a", "super::a", "Self::new", "<T>::f", "<T as Tr>::f",
-      "<T as Tr<u8>>::f::<U>", "<Vec<T>>::new", "f::<'a>", "r#fn::r#try",
+      "a",
+      "a::b",
+      "::a::b",
+      "a::<T>",
+      "a::<T>::b::<U, V>",
+      "Vec::<u8>::new",
+      "crate::a",
+      "self::a",
+      "super::a",
+      "Self::new",
+      "<T>::f",
+      "<T as Tr>::f",
+      "<T as Tr<u8>>::f::<U>",
+      "<Vec<T>>::new",
+      "f::<'a>",
+      "r#fn::r#try",
   };
   for (const char* source : expr_paths) {
     EXPECT_TRUE(round_trips(source, path_step(PathStyle::Expr))) << source;
   }
-  const char* mod_paths[] = {"a", "a::b::c", "::a", "crate::a", "self", "super::super"};
+  const char* mod_paths[] = {"a",        "a::b::c", "::a",
+                             "crate::a", "self",    "super::super"};
   for (const char* source : mod_paths) {
     EXPECT_TRUE(round_trips(source, path_step(PathStyle::Mod))) << source;
   }
@@ -165,8 +262,8 @@ TEST(ParseTypes, PathStylesTakeTheirOwnArguments) {
     const char* rest;  // what the path leaves alone
   };
   const Case cases[] = {
-      {PathStyle::Expr, "a < b", "< b"},  // comparison, not arguments
-      {PathStyle::Expr, "f(x)", "(x)"},   // a call
+      {PathStyle::Expr, "a < b", "< b"},   // comparison, not arguments
+      {PathStyle::Expr, "f(x)", "(x)"},    // a call
       {PathStyle::Mod, "a::b(x)", "(x)"},  // attribute input
       {PathStyle::Mod, "a<T>", "< T >"},
       {PathStyle::Type, "usize <= x", "<= x"},  // `<=` is no argument list
@@ -411,12 +508,17 @@ TEST(ParseTypes, GenericArgumentKinds) {
 
 TEST(ParseTypes, ExpressionArguments) {
   SKIP_WITHOUT_EXPRESSIONS();
-  const char* cases[] = {"[u8; 4]", "[[u8; 4]; N]", "[T; { N + 1 }]", "A<3>",
-                         "A<-1, { N }, true, 'a'>", "Tr<N = 3, M = { 1 }, K = -1>"};
+  const char* cases[] = {"[u8; 4]",
+                         "[[u8; 4]; N]",
+                         "[T; { N + 1 }]",
+                         "A<3>",
+                         "A<-1, { N }, true, 'a'>",
+                         "Tr<N = 3, M = { 1 }, K = -1>"};
   for (const char* source : cases) {
     EXPECT_TRUE(round_trips(source, type_step())) << source;
   }
-  for (const char* source : {"f::<'a, 3>", "f::<{ N }>", "f::<-1>", "f::<true>"}) {
+  for (const char* source :
+       {"f::<'a, 3>", "f::<{ N }>", "f::<-1>", "f::<true>"}) {
     EXPECT_TRUE(round_trips(source, path_step(PathStyle::Expr))) << source;
   }
   EXPECT_TRUE(round_trips("where [T; 0]: Sized", where_step()));
@@ -433,11 +535,16 @@ TEST(ParseTypes, Edition2015) {
     const char* kind;
   };
   const Case cases[] = {
-      {"dyn Tr", "TypeTraitObject"},  {"dyn 'a", "TypeTraitObject"},
-      {"dyn ?Sized", "TypeTraitObject"}, {"dyn for<'a> Tr<'a>", "TypeTraitObject"},
-      {"dyn::X", "TypePath"},         {"dyn<u8>", "TypePath"},
-      {"dyn", "TypePath"},            {"dyn + Send", "TypeTraitObject"},
-      {"Box<Tr + Send>", "TypePath"}, {"async", "TypePath"},
+      {"dyn Tr", "TypeTraitObject"},
+      {"dyn 'a", "TypeTraitObject"},
+      {"dyn ?Sized", "TypeTraitObject"},
+      {"dyn for<'a> Tr<'a>", "TypeTraitObject"},
+      {"dyn::X", "TypePath"},
+      {"dyn<u8>", "TypePath"},
+      {"dyn", "TypePath"},
+      {"dyn + Send", "TypeTraitObject"},
+      {"Box<Tr + Send>", "TypePath"},
+      {"async", "TypePath"},
   };
   for (const Case& c : cases) {
     SyntaxFixture fixture(kEdition2015);
@@ -488,7 +595,8 @@ TEST(ParseTypes, Errors) {
       {"m! x", "1:2: unexpected token"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_dump(c.source, type_step()), std::string("error: ") + c.error)
+    EXPECT_EQ(parse_dump(c.source, type_step()),
+              std::string("error: ") + c.error)
         << c.source;
   }
   EXPECT_EQ(parse_dump("impl ('a) + Tr", type_step()),
@@ -502,20 +610,29 @@ TEST(ParseTypes, BoundErrors) {
   };
   const Case cases[] = {
       // `?` and `!` take no binder, constness or `async`.
-      {"impl for<'a> ?Sized", "1:14: `for<...>` binder not allowed with `?` trait polarity modifier"},
-      {"impl for<> !Send", "1:12: `for<...>` binder not allowed with `!` trait polarity modifier"},
-      {"impl const ?Sized", "1:12: `const` trait not allowed with `?` trait polarity modifier"},
-      {"impl ~const ?Sized", "1:13: `~const` trait not allowed with `?` trait polarity modifier"},
-      {"impl [const] !Tr", "1:14: `[const]` trait not allowed with `!` trait polarity modifier"},
-      {"impl async !Send", "1:12: `async` trait not allowed with `!` trait polarity modifier"},
+      {"impl for<'a> ?Sized",
+       "1:14: `for<...>` binder not allowed with `?` trait polarity modifier"},
+      {"impl for<> !Send",
+       "1:12: `for<...>` binder not allowed with `!` trait polarity modifier"},
+      {"impl const ?Sized",
+       "1:12: `const` trait not allowed with `?` trait polarity modifier"},
+      {"impl ~const ?Sized",
+       "1:13: `~const` trait not allowed with `?` trait polarity modifier"},
+      {"impl [const] !Tr",
+       "1:14: `[const]` trait not allowed with `!` trait polarity modifier"},
+      {"impl async !Send",
+       "1:12: `async` trait not allowed with `!` trait polarity modifier"},
       // Precise capturing names lifetimes, type parameters and `Self` only.
       {"impl use<self>", "1:10: expected one of: lifetime, identifier, `Self`"},
-      {"impl use<'a, 1>", "1:14: expected one of: lifetime, identifier, `Self`"},
+      {"impl use<'a, 1>",
+       "1:14: expected one of: lifetime, identifier, `Self`"},
       {"impl use<'a T>", "1:13: expected `,` or `>`"},
-      {"impl use<'a", "call_site: unexpected end of input, expected `,` or `>`"},
+      {"impl use<'a",
+       "call_site: unexpected end of input, expected `,` or `>`"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_dump(c.source, type_step()), std::string("error: ") + c.error)
+    EXPECT_EQ(parse_dump(c.source, type_step()),
+              std::string("error: ") + c.error)
         << c.source;
   }
   EXPECT_TRUE(round_trips("impl use<'a, T, Self,> + use<>", type_step()));
@@ -535,8 +652,8 @@ TEST(ParseTypes, NestingDepth) {
   // Each generic level costs one level of depth.
   EXPECT_TRUE(round_trips(nested(200, "Vec<", "u8", ">"), type_step()));
   // Nestings that never pass through a type still stop at the limit.
-  for (auto [open, core, close] : {std::tuple{"Tr<A: ", "X", ">"},
-                                   std::tuple{"for<T: ", "X> X", "> X"}}) {
+  for (auto [open, core, close] :
+       {std::tuple{"Tr<A: ", "X", ">"}, std::tuple{"for<T: ", "X> X", "> X"}}) {
     std::string source = nested(100000, open, core, close);
     EXPECT_NE(parse_dump(source, type_step()).find("nesting is too deep"),
               std::string::npos)
@@ -549,8 +666,10 @@ TEST(ParseTypes, DeepNestingIsAnError) {
     std::string source;
     for (int i = 0; i < 100000; ++i) source += open;
     source += "u8";
-    std::string_view close = *open == '[' ? "]" : *open == '(' ? ")"
-                             : *open == 'V' ? ">" : "";
+    std::string_view close = *open == '['   ? "]"
+                             : *open == '(' ? ")"
+                             : *open == 'V' ? ">"
+                                            : "";
     for (int i = 0; i < 100000 && !close.empty(); ++i) source += close;
     EXPECT_NE(parse_dump(source, type_step()).find("nesting is too deep"),
               std::string::npos)
@@ -560,20 +679,36 @@ TEST(ParseTypes, DeepNestingIsAnError) {
 
 TEST(ParseTypes, GenericsAndWhereClausesRoundTrip) {
   const char* generics[] = {
-      "<>", "<T>", "<'a, T>", "<'a: 'b + 'c, 'b:, 'c: 'd +>", "<T: Tr + 'a + ?Sized,>",
-      "<T: , U = u8>", "<T: Iterator<Item = u8> = Empty<u8>>", "<#[a] #[b] 'a, #[may_dangle] T>",
-      "<T: for<'a> Fn(&'a u8) -> &'a u8>", "<T: ~const Tr + [const] Tr + const Tr>",
-      "<T: (Tr) + (?Sized)>", "<const N: usize>", "<r#type>",
+      "<>",
+      "<T>",
+      "<'a, T>",
+      "<'a: 'b + 'c, 'b:, 'c: 'd +>",
+      "<T: Tr + 'a + ?Sized,>",
+      "<T: , U = u8>",
+      "<T: Iterator<Item = u8> = Empty<u8>>",
+      "<#[a] #[b] 'a, #[may_dangle] T>",
+      "<T: for<'a> Fn(&'a u8) -> &'a u8>",
+      "<T: ~const Tr + [const] Tr + const Tr>",
+      "<T: (Tr) + (?Sized)>",
+      "<const N: usize>",
+      "<r#type>",
   };
   for (const char* source : generics) {
     EXPECT_TRUE(round_trips(source, generics_step())) << source;
   }
   const char* wheres[] = {
-      "where T: Tr", "where T: Tr,", "where T: 'a + Tr +, 'a: 'b + 'c +, 'b:, T:,",
-      "where for<'a> &'a T: Tr<'a>", "where for<'a> F: Fn(&'a u8)",
-      "where T::Item: Copy, <T as Tr>::X: Send, Vec<T>: Clone", "where Self: Sized",
-      "where T::method(..): Send", "where (): Tr, !: Tr",
-      "where 'a + Tr: X", "where dyn Tr + Send: X", "where for<'a> fn(&'a u8): Copy",
+      "where T: Tr",
+      "where T: Tr,",
+      "where T: 'a + Tr +, 'a: 'b + 'c +, 'b:, T:,",
+      "where for<'a> &'a T: Tr<'a>",
+      "where for<'a> F: Fn(&'a u8)",
+      "where T::Item: Copy, <T as Tr>::X: Send, Vec<T>: Clone",
+      "where Self: Sized",
+      "where T::method(..): Send",
+      "where (): Tr, !: Tr",
+      "where 'a + Tr: X",
+      "where dyn Tr + Send: X",
+      "where for<'a> fn(&'a u8): Copy",
       "where #[cfg(a)] T: Tr, #[cfg(b)] #[c] 'a: 'b,",
   };
   for (const char* source : wheres) {
@@ -601,19 +736,21 @@ TEST(ParseTypes, WhereClauseEndsBeforeTheItemGoesOn) {
     char next;  // the token left for the item, as a punctuation char or '{'
   };
   const Case cases[] = {
-      {"where T: Tr {}", 1, '{'}, {"where T: Tr, {}", 1, '{'},
+      {"where T: Tr {}", 1, '{'},    {"where T: Tr, {}", 1, '{'},
       {"where T: Tr = u8;", 1, '='}, {"where T: Tr;", 1, ';'},
-      {"where {}", 0, '{'}, {"where T: Tr + {}", 1, '{'},
+      {"where {}", 0, '{'},          {"where T: Tr + {}", 1, '{'},
   };
   for (const Case& c : cases) {
     SyntaxFixture fixture;
     ParseStream in(fixture.lex(c.source), fixture.state(), Span::call_site());
     WhereClause* clause = nullptr;
-    ASSERT_TRUE(parse_where_clause(in, clause)) << c.source << ": " << fixture.error();
+    ASSERT_TRUE(parse_where_clause(in, clause))
+        << c.source << ": " << fixture.error();
     ASSERT_NE(clause, nullptr);
     EXPECT_EQ(clause->predicates.size(), c.predicates) << c.source;
     const Token& next = in.peek();
-    EXPECT_TRUE(c.next == '{' ? next.is_open(Delimiter::Brace) : next.is_punct(c.next))
+    EXPECT_TRUE(c.next == '{' ? next.is_open(Delimiter::Brace)
+                              : next.is_punct(c.next))
         << c.source;
   }
 }
@@ -632,25 +769,38 @@ TEST(ParseTypes, GenericsErrors) {
       {"<#[a]>", "1:6: expected one of: lifetime, identifier, `const`"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_dump(c.source, generics_step()), std::string("error: ") + c.error)
+    EXPECT_EQ(parse_dump(c.source, generics_step()),
+              std::string("error: ") + c.error)
         << c.source;
   }
-  EXPECT_EQ(parse_dump("where 'a Tr", where_step()), "error: 1:10: expected `:`");
+  EXPECT_EQ(parse_dump("where 'a Tr", where_step()),
+            "error: 1:10: expected `:`");
   EXPECT_EQ(parse_dump("where T", where_step()),
             "error: call_site: unexpected end of input, expected `:`");
 }
 
 TEST(ParseTypes, AttributesRoundTrip) {
   const char* outer[] = {
-      "#[inline]", "#[a::b::c]", "#[::a]", "#[doc = \"x\"]", "#[path = a + b]",
-      "#[derive(Debug, Clone)]", "#[a[x]]", "#[a{x}]", "#[unsafe(no_mangle)]",
-      "#[unsafe(export_name = \"f\")]", "#[rustfmt::skip]", "#[r#async]",
-      "#[cfg_attr(x, a(b))] #[crate::m] #[self::m] #[super::m] #[doc = include_str!(\"a\")]",
+      "#[inline]",
+      "#[a::b::c]",
+      "#[::a]",
+      "#[doc = \"x\"]",
+      "#[path = a + b]",
+      "#[derive(Debug, Clone)]",
+      "#[a[x]]",
+      "#[a{x}]",
+      "#[unsafe(no_mangle)]",
+      "#[unsafe(export_name = \"f\")]",
+      "#[rustfmt::skip]",
+      "#[r#async]",
+      "#[cfg_attr(x, a(b))] #[crate::m] #[self::m] #[super::m] #[doc = "
+      "include_str!(\"a\")]",
   };
   for (const char* source : outer) {
     EXPECT_TRUE(round_trips(source, outer_attrs_step())) << source;
   }
-  EXPECT_TRUE(round_trips("#![allow(x)] #![doc = \"y\"] #![unsafe(a)]", inner_attrs_step()));
+  EXPECT_TRUE(round_trips("#![allow(x)] #![doc = \"y\"] #![unsafe(a)]",
+                          inner_attrs_step()));
   EXPECT_EQ(parse_dump("#[unsafe(a = 1)]", outer_attrs_step()),
             "ExprVerbatim\n"
             "  attrs: \n"
@@ -695,7 +845,8 @@ TEST(ParseTypes, AttributeErrors) {
       {"#[a<T>]", "1:4: expected one of: `=`, `(`, `[`, `{`"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_dump(c.source, outer_attrs_step()), std::string("error: ") + c.error)
+    EXPECT_EQ(parse_dump(c.source, outer_attrs_step()),
+              std::string("error: ") + c.error)
         << c.source;
   }
 }
@@ -731,12 +882,18 @@ TEST(ParseTypes, VisibilityForms) {
     in.take_rest(rest);
     EXPECT_EQ(to_string(rest), c.left) << c.source;
   }
-  EXPECT_EQ(parse_dump("pub(in a b)", visibility_step()), "error: 1:10: unexpected token");
+  EXPECT_EQ(parse_dump("pub(in a b)", visibility_step()),
+            "error: 1:10: unexpected token");
 }
 
 TEST(ParseTypes, MacroInvocationsRoundTrip) {
-  const char* cases[] = {"m!()", "m![a, b]", "m! { x }", "a::b!(c)", "::a!()",
-                         "macro_rules! m { () => {} }", "macro_rules! r#m ()",
+  const char* cases[] = {"m!()",
+                         "m![a, b]",
+                         "m! { x }",
+                         "a::b!(c)",
+                         "::a!()",
+                         "macro_rules! m { () => {} }",
+                         "macro_rules! r#m ()",
                          "macro_rules! {}"};
   for (const char* source : cases) {
     EXPECT_TRUE(round_trips(source, macro_step())) << source;
@@ -762,7 +919,8 @@ TEST(ParseTypes, MacroInvocationsRoundTrip) {
 // Lexes `source` with `__open` and `__close` turned into the boundaries of
 // an invisible group, as `macro_rules!` substitution makes them, and
 // `__dollar_crate` into the identifier `$crate`.
-auto with_groups(SyntaxFixture& fixture, std::string_view source) -> TokenStream {
+auto with_groups(SyntaxFixture& fixture, std::string_view source)
+    -> TokenStream {
   TokenStream out;
   for (const Token& token : fixture.lex(source)) {
     if (token.is_keyword("__open")) {
@@ -806,26 +964,39 @@ auto grouped_dump(std::string_view source, Step step) -> std::string {
 
 TEST(ParseTypes, InvisibleGroupsRoundTrip) {
   const char* types[] = {
-      "__open Vec<u8> __close", "&__open dyn A + B __close", "Vec<__open u8 __close>",
-      "__open a::b __close + Send", "__open m __close!()", "__dollar_crate::a::B",
-      "fn(__open u8 __close) -> __open u8 __close", "__open __open u8 __close __close",
-      "Tr<Item = __open u8 __close>", "[__open u8 __close]",
+      "__open Vec<u8> __close",
+      "&__open dyn A + B __close",
+      "Vec<__open u8 __close>",
+      "__open a::b __close + Send",
+      "__open m __close!()",
+      "__dollar_crate::a::B",
+      "fn(__open u8 __close) -> __open u8 __close",
+      "__open __open u8 __close __close",
+      "Tr<Item = __open u8 __close>",
+      "[__open u8 __close]",
   };
   for (const char* source : types) {
     EXPECT_TRUE(grouped_round_trip(source, type_step())) << source;
   }
-  const char* others[] = {"<T: __open a::Tr __close>", "<T: __open a::Tr __close + Send>"};
+  const char* others[] = {"<T: __open a::Tr __close>",
+                          "<T: __open a::Tr __close + Send>"};
   for (const char* source : others) {
     EXPECT_TRUE(grouped_round_trip(source, generics_step())) << source;
   }
-  EXPECT_TRUE(grouped_round_trip("__open a::b __close", path_step(PathStyle::Expr)));
-  EXPECT_TRUE(grouped_round_trip("__open pub(crate) __close", visibility_step()));
+  EXPECT_TRUE(
+      grouped_round_trip("__open a::b __close", path_step(PathStyle::Expr)));
+  EXPECT_TRUE(
+      grouped_round_trip("__open pub(crate) __close", visibility_step()));
   EXPECT_TRUE(grouped_round_trip("__open __close", visibility_step()));
-  EXPECT_TRUE(grouped_round_trip("#[__open doc = \"x\" __close] #[__open a::b(c) __close]",
+  EXPECT_TRUE(grouped_round_trip(
+      "#[__open doc = \"x\" __close] #[__open a::b(c) __close]",
+      outer_attrs_step()));
+  EXPECT_TRUE(grouped_round_trip("#[__open unsafe(no_mangle) __close]",
                                  outer_attrs_step()));
-  EXPECT_TRUE(grouped_round_trip("#[__open unsafe(no_mangle) __close]", outer_attrs_step()));
-  EXPECT_TRUE(grouped_round_trip("#[unsafe(__open a __close)]", outer_attrs_step()));
-  EXPECT_TRUE(grouped_round_trip("#[__open a __close = 1]", outer_attrs_step()));
+  EXPECT_TRUE(
+      grouped_round_trip("#[unsafe(__open a __close)]", outer_attrs_step()));
+  EXPECT_TRUE(
+      grouped_round_trip("#[__open a __close = 1]", outer_attrs_step()));
 }
 
 TEST(ParseTypes, InvisibleGroupDumps) {
@@ -893,10 +1064,12 @@ TEST(ParseTypes, InvisibleGroupDumps) {
 TEST(ParseTypes, InvisibleGroupConstArguments) {
   SKIP_WITHOUT_EXPRESSIONS();
   // `$e:expr` and `$l:literal` as generic arguments are const arguments.
-  EXPECT_TRUE(grouped_round_trip("A<__open 1 + 2 __close, __open 3 __close>", type_step()));
+  EXPECT_TRUE(grouped_round_trip("A<__open 1 + 2 __close, __open 3 __close>",
+                                 type_step()));
   SyntaxFixture fixture;
   TokenStream tokens = with_groups(fixture, "A<__open 1 + 2 __close>");
-  auto* ty = dyn_cast<TypePath>(parse_whole(tokens.entries(), fixture.state(), type_step()));
+  auto* ty = dyn_cast<TypePath>(
+      parse_whole(tokens.entries(), fixture.state(), type_step()));
   ASSERT_NE(ty, nullptr) << fixture.error();
   auto* args = dyn_cast<AngleBracketedArgs>(ty->path->segments[0]->arguments);
   ASSERT_NE(args, nullptr);

@@ -43,9 +43,10 @@ struct LayoutCase {
 TEST(PrettyTest, LaysOutCommonShapes) {
   const LayoutCase cases[] = {
       {.name = "trait with a where clause on a declaration",
-       .input = "pub trait Animal: Send + Sync { async fn name(&self) -> String; "
-                "fn f<T: Into<String>>(&self, x: &'static str) -> "
-                "Option<Box<dyn Fn(u8) -> u8 + Send>> where T: Clone; }",
+       .input =
+           "pub trait Animal: Send + Sync { async fn name(&self) -> String; "
+           "fn f<T: Into<String>>(&self, x: &'static str) -> "
+           "Option<Box<dyn Fn(u8) -> u8 + Send>> where T: Clone; }",
        .expected = "pub trait Animal: Send + Sync {\n"
                    "    async fn name(&self) -> String;\n"
                    "    fn f<T: Into<String>>(&self, x: &'static str) -> "
@@ -54,9 +55,11 @@ TEST(PrettyTest, LaysOutCommonShapes) {
                    "        T: Clone;\n"
                    "}\n"},
       {.name = "impl with a where clause, statements and else",
-       .input = "impl<'a, T> Animal for Dog<'a, T> where T: Send + Sync, { fn name(&self) "
-                "-> u8 { let x = a < b; if x { return 1; } else { foo(|a, b| a + b, "
-                "&mut *y)? } } }",
+       .input =
+           "impl<'a, T> Animal for Dog<'a, T> where T: Send + Sync, { fn "
+           "name(&self) "
+           "-> u8 { let x = a < b; if x { return 1; } else { foo(|a, b| a + b, "
+           "&mut *y)? } } }",
        .expected = "impl<'a, T> Animal for Dog<'a, T>\n"
                    "where\n"
                    "    T: Send + Sync,\n"
@@ -70,26 +73,30 @@ TEST(PrettyTest, LaysOutCommonShapes) {
                    "        }\n"
                    "    }\n"
                    "}\n"},
-      {.name = "boxed future: nested generics closed by >>, block inside a call",
-       .input = "fn f<'life0, 'velkan>(&'life0 self) -> ::core::pin::Pin<Box<dyn "
-                "::core::future::Future<Output = ()> + ::core::marker::Send + "
-                "'velkan>> where 'life0: 'velkan, Self: 'velkan { Box::pin(async "
-                "move { let __self = self; let () = {}; }) }",
-       .expected = "fn f<'life0, 'velkan>(&'life0 self) -> ::core::pin::Pin<Box<dyn "
-                   "::core::future::Future<Output = ()> + ::core::marker::Send + "
-                   "'velkan>>\n"
-                   "where\n"
-                   "    'life0: 'velkan,\n"
-                   "    Self: 'velkan\n"
-                   "{\n"
-                   "    Box::pin(async move {\n"
-                   "        let __self = self;\n"
-                   "        let () = {};\n"
-                   "    })\n"
-                   "}\n"},
+      {.name =
+           "boxed future: nested generics closed by >>, block inside a call",
+       .input =
+           "fn f<'life0, 'velkan>(&'life0 self) -> ::core::pin::Pin<Box<dyn "
+           "::core::future::Future<Output = ()> + ::core::marker::Send + "
+           "'velkan>> where 'life0: 'velkan, Self: 'velkan { Box::pin(async "
+           "move { let __self = self; let () = {}; }) }",
+       .expected =
+           "fn f<'life0, 'velkan>(&'life0 self) -> ::core::pin::Pin<Box<dyn "
+           "::core::future::Future<Output = ()> + ::core::marker::Send + "
+           "'velkan>>\n"
+           "where\n"
+           "    'life0: 'velkan,\n"
+           "    Self: 'velkan\n"
+           "{\n"
+           "    Box::pin(async move {\n"
+           "        let __self = self;\n"
+           "        let () = {};\n"
+           "    })\n"
+           "}\n"},
       {.name = "attributes and fields on their own lines",
-       .input = "#[doc = \" Docs.\"] #[allow(unused)] pub struct S { a: u8, pub b: "
-                "Vec<u8>, }",
+       .input =
+           "#[doc = \" Docs.\"] #[allow(unused)] pub struct S { a: u8, pub b: "
+           "Vec<u8>, }",
        .expected = "#[doc = \" Docs.\"]\n"
                    "#[allow(unused)]\n"
                    "pub struct S {\n"
@@ -108,9 +115,10 @@ TEST(PrettyTest, LaysOutCommonShapes) {
                    "    vec![1, 2];\n"
                    "}\n"},
       {.name = "unary and binary operators, ranges, closures, match arms",
-       .input = "fn h() { let a = -1 + *b - c * d; let r = &x[..n]; let s = 0..=9; "
-                "let c = move || x; let t = |x: u8| -> u8 { x }; if !a && b != c "
-                "{ } match x { Some(y) => y, None => 0, } }",
+       .input =
+           "fn h() { let a = -1 + *b - c * d; let r = &x[..n]; let s = 0..=9; "
+           "let c = move || x; let t = |x: u8| -> u8 { x }; if !a && b != c "
+           "{ } match x { Some(y) => y, None => 0, } }",
        .expected = "fn h() {\n"
                    "    let a = -1 + *b - c * d;\n"
                    "    let r = &x[..n];\n"
@@ -126,14 +134,16 @@ TEST(PrettyTest, LaysOutCommonShapes) {
                    "    }\n"
                    "}\n"},
       {.name = "lifetimes, labels, raw identifiers, impl Trait",
-       .input = "fn r#type<'a>(x: &'a mut r#dyn) -> impl Iterator<Item = &'a u8> + "
-                "'a { 'outer: loop { break 'outer; } }",
-       .expected = "fn r#type<'a>(x: &'a mut r#dyn) -> impl Iterator<Item = &'a u8> + "
-                   "'a {\n"
-                   "    'outer: loop {\n"
-                   "        break 'outer;\n"
-                   "    }\n"
-                   "}\n"},
+       .input =
+           "fn r#type<'a>(x: &'a mut r#dyn) -> impl Iterator<Item = &'a u8> + "
+           "'a { 'outer: loop { break 'outer; } }",
+       .expected =
+           "fn r#type<'a>(x: &'a mut r#dyn) -> impl Iterator<Item = &'a u8> + "
+           "'a {\n"
+           "    'outer: loop {\n"
+           "        break 'outer;\n"
+           "    }\n"
+           "}\n"},
       {.name = "inner attributes on a line, parameter attributes inline",
        .input = "#![allow(dead_code)] fn p(#[cfg(x)] a: u8, b: impl ?Sized + "
                 "Send) {}",
@@ -147,7 +157,8 @@ TEST(PrettyTest, LaysOutCommonShapes) {
     Lexed lexed(c.input);
     std::string text = pretty(lexed.stream.entries());
     EXPECT_EQ(text, c.expected) << c.name;
-    EXPECT_EQ(relexed_notation(text), syntax::to_string(lexed.stream)) << c.name;
+    EXPECT_EQ(relexed_notation(text), syntax::to_string(lexed.stream))
+        << c.name;
   }
 }
 
@@ -157,7 +168,8 @@ TEST(PrettyTest, KeepsBlankLinesTheCallbackReports) {
   // A blank line before `struct B` and before `b`.
   options.blank_line_between = [&](syntax::Span, syntax::Span after) {
     std::string_view text = lexed.sources.text(after);
-    return text == "struct" ? lexed.sources.start(after).column > 1 : text == "b";
+    return text == "struct" ? lexed.sources.start(after).column > 1
+                            : text == "b";
   };
   EXPECT_EQ(pretty(lexed.stream.entries(), options),
             "struct A;\n\nstruct B;\nfn f() {\n    a();\n\n    b();\n}\n");
@@ -167,8 +179,9 @@ TEST(PrettyTest, KeepsBlankLinesTheCallbackReports) {
 // tokens: a file of every token shape the lexer knows, printed plainly and
 // with a span comment after every token.
 TEST(PrettyTest, LexesBackToTheSameTokens) {
-  std::ifstream file(std::string(VELKAN_SOURCE_DIR) + "/tests/lexer/conformance.rs",
-                     std::ios::binary);
+  std::ifstream file(
+      std::string(VELKAN_SOURCE_DIR) + "/tests/lexer/conformance.rs",
+      std::ios::binary);
   ASSERT_TRUE(file);
   std::ostringstream buffer;
   buffer << file.rdbuf();
@@ -182,8 +195,10 @@ TEST(PrettyTest, LexesBackToTheSameTokens) {
   auto label = [&](syntax::Span span) { return lexed.sources.describe(span); };
   PrettyOptions labelled;
   labelled.label = label;
-  EXPECT_EQ(relexed_notation(pretty(lexed.stream.entries(), labelled)), expected);
-  EXPECT_EQ(relexed_notation(token_notation(lexed.stream.entries(), label)), expected);
+  EXPECT_EQ(relexed_notation(pretty(lexed.stream.entries(), labelled)),
+            expected);
+  EXPECT_EQ(relexed_notation(token_notation(lexed.stream.entries(), label)),
+            expected);
 }
 
 TEST(PrettyTest, LabelsFollowGluedTokens) {
@@ -191,8 +206,9 @@ TEST(PrettyTest, LabelsFollowGluedTokens) {
   auto label = [&](syntax::Span span) { return lexed.sources.describe(span); };
   // `::` and `'x` point into the source character by character: one label
   // each, after their last character, where it cannot split them.
-  EXPECT_EQ(token_notation(lexed.stream.entries(), label),
-            "a/*1:1*/ ::/*1:2*/ b/*1:4*/ (/*1:5*/&/*1:6*/ 'x/*1:7*/ y/*1:10*/)");
+  EXPECT_EQ(
+      token_notation(lexed.stream.entries(), label),
+      "a/*1:1*/ ::/*1:2*/ b/*1:4*/ (/*1:5*/&/*1:6*/ 'x/*1:7*/ y/*1:10*/)");
   PrettyOptions options;
   options.label = label;
   EXPECT_EQ(pretty(lexed.stream.entries(), options),

@@ -34,9 +34,8 @@ TEST(TokenBuilder, PushesTokensWithSpacingAndSpans) {
   Span at(7);
   b.push_punct("::").push_ident("core").push_punct("::", at);
   b.push_lifetime("'a").push_lifetime("b", at).push_raw_ident("fn");
-  b.group(Delimiter::Parenthesis, at, [](TokenBuilder& g) {
-    g.push_literal("1u8").push_punct("->");
-  });
+  b.group(Delimiter::Parenthesis, at,
+          [](TokenBuilder& g) { g.push_literal("1u8").push_punct("->"); });
   b.group(Delimiter::Brace, [](TokenBuilder&) {});
   EXPECT_EQ(shape(out),
             ":~ : core :~@7 :@7 '~ a '~@7 b@7 r#fn (@7 1u8 -~ > )@7 { }");
@@ -49,9 +48,8 @@ TEST(TokenBuilder, RepeatsWithSeparator) {
   TokenStream out;
   TokenBuilder b(out);
   std::vector<std::string_view> names = {"a", "b", "c"};
-  b.repeat(names, "+", [](TokenBuilder& g, std::string_view n) {
-    g.push_ident(n);
-  });
+  b.repeat(names, "+",
+           [](TokenBuilder& g, std::string_view n) { g.push_ident(n); });
   b.push_punct(";");
   b.repeat(std::vector<int>{}, ",", [](TokenBuilder&, int) {});
   EXPECT_EQ(shape(out), "a + b + c ;");
@@ -60,7 +58,9 @@ TEST(TokenBuilder, RepeatsWithSeparator) {
 TEST(Quote, FixedTokensLexLikeSource) {
   TokenStream out;
   Arena arena;
-  quote(out, arena, "impl<'a, T> Foo for ::x::Y<T> where T: 'a { fn f(&self) -> Vec<Vec<u8>> {} }");
+  quote(out, arena,
+        "impl<'a, T> Foo for ::x::Y<T> where T: 'a { fn f(&self) -> "
+        "Vec<Vec<u8>> {} }");
   EXPECT_EQ(to_string(out),
             "impl < 'a , T > Foo for :: x :: Y < T > where T : 'a { fn f (& "
             "self) -> Vec < Vec < u8 >> {} }");
@@ -84,8 +84,9 @@ TEST(Quote, InterpolatesTokensStreamsAndCallables) {
         Delimiter::Parenthesis, [](TokenBuilder&) {});
   };
   TokenStream out;
-  quote(out, arena, "fn #name(#args) -> #ret { #body }",
-        {{"name", name}, {"args", args.stream()}, {"ret", name}, {"body", body}});
+  quote(
+      out, arena, "fn #name(#args) -> #ret { #body }",
+      {{"name", name}, {"args", args.stream()}, {"ret", name}, {"body", body}});
   EXPECT_EQ(to_string(out),
             "fn run (x : u8 , y : & 'a str) -> run { todo ! () }");
   // Interpolated tokens keep their spans (and origins); the group around

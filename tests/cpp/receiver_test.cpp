@@ -15,13 +15,17 @@ TEST(ReceiverTest, HasSelfInSignature) {
     bool has_self;
   };
   const Row rows[] = {
-      {"fn f(&self)", true},          {"fn f(self: Box<Self>)", true},
-      {"fn f(mut self)", true},       {"fn f(x: u32) -> u32", false},
-      {"fn f(x: u32) -> Self", true}, {"fn f<T: Into<Self>>(x: T)", true},
+      {"fn f(&self)", true},
+      {"fn f(self: Box<Self>)", true},
+      {"fn f(mut self)", true},
+      {"fn f(x: u32) -> u32", false},
+      {"fn f(x: u32) -> Self", true},
+      {"fn f<T: Into<Self>>(x: T)", true},
       {"fn f(x: u32) where Self: Sized", true},
       {"fn f(x: <Self as Tr>::A)", true},
       {"fn f(x: <T as Tr>::A)", false},
-      {"fn f(x: m!(Self))", true},    {"fn f(x: m!(Self, fn))", false},
+      {"fn f(x: m!(Self))", true},
+      {"fn f(x: m!(Self, fn))", false},
   };
   for (const Row& row : rows) {
     SyntaxFixture fixture;
@@ -79,7 +83,10 @@ TEST(ReceiverTest, MutPatFindsTheLastMutBinding) {
     syntax::Pat* pat = fixture.parse(row.pat, syntax::parse_pat);
     ASSERT_NE(pat, nullptr) << row.pat << ": " << fixture.error();
     syntax::Token found = mut_pat(*pat);
-    int column = found.present() ? static_cast<int>(fixture.sources().start(found.span()).column) : 0;
+    int column =
+        found.present()
+            ? static_cast<int>(fixture.sources().start(found.span()).column)
+            : 0;
     EXPECT_EQ(column, row.column) << row.pat;
   }
 }

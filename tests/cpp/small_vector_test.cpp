@@ -29,7 +29,8 @@ TEST(SmallVector, BehavesLikeVectorAcrossTheInlineLimit) {
     model.push_back(i);
     ASSERT_EQ(elements(small), model) << i;
   }
-  small.insert(arena, small.begin(), small[3]);  // an element of the vector itself
+  small.insert(arena, small.begin(),
+               small[3]);  // an element of the vector itself
   model.insert(model.begin(), model[3]);
   EXPECT_EQ(elements(small), model);
   int more[] = {7, 8, 9};

@@ -80,25 +80,24 @@ inline auto same_tokens(TokenSlice lexed, TokenSlice printed)
     return ::testing::AssertionFailure()
            << "token " << i << " differs: expected `"
            << to_string(first_tree(lexed.subspan(i))) << "`, printed `"
-           << to_string(first_tree(printed.subspan(i)))
-           << "`" << (a.kind() == b.kind() && a.text() == b.text() &&
-                              a.ch() == b.ch()
-                          ? " (same text: spacing or span differs)"
-                          : "")
+           << to_string(first_tree(printed.subspan(i))) << "`"
+           << (a.kind() == b.kind() && a.text() == b.text() && a.ch() == b.ch()
+                   ? " (same text: spacing or span differs)"
+                   : "")
            << "\n  expected: " << to_string(lexed)
            << "\n  printed:  " << to_string(printed);
   }
   return ::testing::AssertionFailure()
-         << "printed " << printed.size() << " tokens, expected "
-         << lexed.size() << "\n  expected: " << to_string(lexed)
+         << "printed " << printed.size() << " tokens, expected " << lexed.size()
+         << "\n  expected: " << to_string(lexed)
          << "\n  printed:  " << to_string(printed);
 }
 
 // Parses `source` with `step` and checks that printing the tree gives back
 // exactly the lexed tokens.
 template <class Step>
-auto round_trips(std::string_view source, Step step,
-                 ParseOptions options = {}) -> ::testing::AssertionResult {
+auto round_trips(std::string_view source, Step step, ParseOptions options = {})
+    -> ::testing::AssertionResult {
   SyntaxFixture fixture(options);
   auto node = fixture.parse(source, step);
   if (!node) {

@@ -16,14 +16,22 @@ inline auto token_shape(const Token& token) -> std::string {
       if (token.is_raw()) out += "r#";
       out += token.text();
       break;
-    case TokenKind::Literal: out += token.text(); break;
+    case TokenKind::Literal:
+      out += token.text();
+      break;
     case TokenKind::Punct:
       out += token.ch();
       if (token.spacing() == Spacing::Joint) out += '~';
       break;
-    case TokenKind::Open: out += "({[?"[static_cast<int>(token.delimiter())]; break;
-    case TokenKind::Close: out += ")}]?"[static_cast<int>(token.delimiter())]; break;
-    case TokenKind::Absent: out += "absent"; break;
+    case TokenKind::Open:
+      out += "({[?"[static_cast<int>(token.delimiter())];
+      break;
+    case TokenKind::Close:
+      out += ")}]?"[static_cast<int>(token.delimiter())];
+      break;
+    case TokenKind::Absent:
+      out += "absent";
+      break;
   }
   return out;
 }

@@ -42,7 +42,7 @@ namespace syntax {
 class LexResult {
  public:
   LexResult(TokenStream stream) : stream_(std::move(stream)) {}  // NOLINT
-  LexResult(Error error) : error_(std::move(error)) {}            // NOLINT
+  LexResult(Error error) : error_(std::move(error)) {}           // NOLINT
 
   [[nodiscard]] auto ok() const -> bool { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }

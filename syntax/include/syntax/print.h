@@ -22,10 +22,17 @@ namespace syntax {
 // Close entries.
 inline void print_token(const Token& token, TokenStream& out) {
   switch (token.kind()) {
-    case TokenKind::Absent: return;
-    case TokenKind::Open: out.open_group(token); return;
-    case TokenKind::Close: out.close_group(token); return;
-    default: out.push(token); return;
+    case TokenKind::Absent:
+      return;
+    case TokenKind::Open:
+      out.open_group(token);
+      return;
+    case TokenKind::Close:
+      out.close_group(token);
+      return;
+    default:
+      out.push(token);
+      return;
   }
 }
 

@@ -38,9 +38,9 @@ class ToTokens {
   ToTokens(const TokenStream& stream)  // NOLINT
       : slice_(stream.entries()), append_(&append_slice) {}
   template <class F>
-    requires(std::invocable<const F&, TokenStream&> &&
-             !std::is_same_v<std::remove_cvref_t<F>, ToTokens>)
-  ToTokens(const F& function)  // NOLINT
+  requires(std::invocable<const F&, TokenStream&> &&
+           !std::is_same_v<std::remove_cvref_t<F>, ToTokens>)
+      ToTokens(const F& function)  // NOLINT
       : object_(&function), append_([](const ToTokens& self, TokenStream& out) {
           (*static_cast<const F*>(self.object_))(out);
         }) {}
@@ -136,19 +136,18 @@ class TokenBuilder {
 // a repetition `#( ... )*` walks through.
 class QuoteValue {
  public:
-  QuoteValue(ToTokens piece) : one_(piece) {}  // NOLINT
-  QuoteValue(const Token& token) : one_(token) {}  // NOLINT
-  QuoteValue(TokenSlice trees) : one_(trees) {}  // NOLINT
+  QuoteValue(ToTokens piece) : one_(piece) {}              // NOLINT
+  QuoteValue(const Token& token) : one_(token) {}          // NOLINT
+  QuoteValue(TokenSlice trees) : one_(trees) {}            // NOLINT
   QuoteValue(const TokenStream& stream) : one_(stream) {}  // NOLINT
   template <class F>
-    requires std::invocable<const F&, TokenStream&>
-  QuoteValue(const F& function) : one_(function) {}  // NOLINT
+  requires std::invocable<const F&, TokenStream&> QuoteValue(const F& function)
+      : one_(function) {}  // NOLINT
 
   // A list: `items` (pieces), or `count` pieces that `piece(i, out)` appends.
-  [[nodiscard]] static auto list(std::span<const ToTokens> items)
-      -> QuoteValue;
+  [[nodiscard]] static auto list(std::span<const ToTokens> items) -> QuoteValue;
   template <class F>
-    requires std::invocable<const F&, size_t, TokenStream&>
+  requires std::invocable<const F&, size_t, TokenStream&>
   [[nodiscard]] static auto list(size_t count, const F& piece) -> QuoteValue {
     QuoteValue value{ToTokens(TokenSlice())};
     value.is_list_ = true;

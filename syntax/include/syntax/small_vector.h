@@ -133,7 +133,8 @@ class SmallVector {
   void grow(Arena& arena, size_t needed) {
     size_t capacity = capacity_ * 2 > needed ? capacity_ * 2 : needed;
     if (capacity < 4) capacity = 4;
-    auto* data = static_cast<T*>(arena.allocate(capacity * sizeof(T), alignof(T)));
+    auto* data =
+        static_cast<T*>(arena.allocate(capacity * sizeof(T), alignof(T)));
     if (size_ > 0) {
       std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(T));
     }

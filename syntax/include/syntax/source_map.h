@@ -93,8 +93,7 @@ class SourceMap {
   };
 
   [[nodiscard]] auto entry(Span span) const -> const Entry*;
-  [[nodiscard]] auto position(FileId file, uint32_t offset) const
-      -> LineColumn;
+  [[nodiscard]] auto position(FileId file, uint32_t offset) const -> LineColumn;
 
   std::vector<File> files_;
   std::vector<Entry> spans_;  // spans_[i] is handle kFirstHostHandle + i

@@ -58,34 +58,53 @@ inline constexpr uint32_t kNoOrigin = 0xffff'ffffu;
   };
   if (w.empty() || w.size() > 8) return never;
   switch (w[0]) {
-    case '_': return w.size() == 1 ? always : never;
+    case '_':
+      return w.size() == 1 ? always : never;
     case 'a':
       if (w == "async" || w == "await") return Edition::E2018;
       return any({"as", "abstract"});
-    case 'b': return any({"box", "break", "become"});
-    case 'c': return any({"const", "crate", "continue"});
+    case 'b':
+      return any({"box", "break", "become"});
+    case 'c':
+      return any({"const", "crate", "continue"});
     case 'd':
       if (w == "dyn") return Edition::E2018;
       return any({"do"});
-    case 'e': return any({"else", "enum", "extern"});
-    case 'f': return any({"fn", "for", "false", "final"});
-    case 'g': return w == "gen" ? std::optional<Edition>(Edition::E2024) : never;
-    case 'i': return any({"if", "in", "impl"});
-    case 'l': return any({"let", "loop"});
-    case 'm': return any({"mod", "mut", "move", "macro", "match"});
-    case 'o': return any({"override"});
-    case 'p': return any({"pub", "priv"});
-    case 'r': return any({"ref", "return"});
-    case 's': return any({"self", "super", "static", "struct"});
-    case 'S': return any({"Self"});
+    case 'e':
+      return any({"else", "enum", "extern"});
+    case 'f':
+      return any({"fn", "for", "false", "final"});
+    case 'g':
+      return w == "gen" ? std::optional<Edition>(Edition::E2024) : never;
+    case 'i':
+      return any({"if", "in", "impl"});
+    case 'l':
+      return any({"let", "loop"});
+    case 'm':
+      return any({"mod", "mut", "move", "macro", "match"});
+    case 'o':
+      return any({"override"});
+    case 'p':
+      return any({"pub", "priv"});
+    case 'r':
+      return any({"ref", "return"});
+    case 's':
+      return any({"self", "super", "static", "struct"});
+    case 'S':
+      return any({"Self"});
     case 't':
       if (w == "try") return Edition::E2018;
       return any({"true", "type", "trait", "typeof"});
-    case 'u': return any({"use", "unsafe", "unsized"});
-    case 'v': return any({"virtual"});
-    case 'w': return any({"where", "while"});
-    case 'y': return any({"yield"});
-    default: return never;
+    case 'u':
+      return any({"use", "unsafe", "unsized"});
+    case 'v':
+      return any({"virtual"});
+    case 'w':
+      return any({"where", "while"});
+    case 'y':
+      return any({"yield"});
+    default:
+      return never;
   }
 }
 
@@ -106,15 +125,15 @@ class Token {
     }
     return t;
   }
-  [[nodiscard]] static constexpr auto punct(char ch, Spacing spacing,
-                                            Span span) -> Token {
+  [[nodiscard]] static constexpr auto punct(char ch, Spacing spacing, Span span)
+      -> Token {
     Token t(TokenKind::Punct, span);
     t.ch_ = ch;
     t.flags_ = spacing == Spacing::Joint ? kJoint : 0;
     return t;
   }
-  [[nodiscard]] static constexpr auto literal(std::string_view text,
-                                              Span span) -> Token {
+  [[nodiscard]] static constexpr auto literal(std::string_view text, Span span)
+      -> Token {
     Token t(TokenKind::Literal, span);
     t.text_ = text.data();
     t.size_ = static_cast<uint32_t>(text.size());
@@ -171,8 +190,8 @@ class Token {
     if (kind_ == TokenKind::Open) open_span_ = span.handle();
   }
   constexpr void set_spacing(Spacing spacing) {
-    flags_ = static_cast<uint8_t>(
-        (flags_ & ~kJoint) | (spacing == Spacing::Joint ? kJoint : 0));
+    flags_ = static_cast<uint8_t>((flags_ & ~kJoint) |
+                                  (spacing == Spacing::Joint ? kJoint : 0));
   }
 
   // Open entries of a stream: the number of entries between this one and its
@@ -199,9 +218,9 @@ class Token {
   }
   // An identifier with exactly this text and no `r#`: keywords and
   // contextual keywords are matched this way.
-  [[nodiscard]] constexpr auto is_keyword(std::string_view word) const
-      -> bool {
-    if (kind_ != TokenKind::Ident || (flags_ & kRaw) != 0 || size_ != word.size()) {
+  [[nodiscard]] constexpr auto is_keyword(std::string_view word) const -> bool {
+    if (kind_ != TokenKind::Ident || (flags_ & kRaw) != 0 ||
+        size_ != word.size()) {
       return false;
     }
     // Keywords are short: a loop beats a call to memcmp here, and the parser
@@ -224,8 +243,7 @@ class Token {
   // spans. Origins are not compared.
   [[nodiscard]] constexpr auto same_as(const Token& other) const -> bool {
     return kind_ == other.kind_ && text() == other.text() &&
-           flags_ == other.flags_ && ch_ == other.ch_ &&
-           span_ == other.span_ &&
+           flags_ == other.flags_ && ch_ == other.ch_ && span_ == other.span_ &&
            (kind_ != TokenKind::Open || open_span_ == other.open_span_);
   }
 

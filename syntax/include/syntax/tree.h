@@ -82,7 +82,8 @@ struct Punctuated {
   // Appends `value`. If the element before it has no separator, it gets
   // `sep`, so the list stays well formed.
   void push(Arena& arena, T value, const Sep& sep) {
-    if (!pairs.empty() && !present_sep(pairs.back().sep)) pairs.back().sep = sep;
+    if (!pairs.empty() && !present_sep(pairs.back().sep))
+      pairs.back().sep = sep;
     pairs.push_back(arena, {value, Sep{}});
   }
 
@@ -106,8 +107,8 @@ struct Node {
 };
 
 // Category bases.
-#define CATEGORY(Name, snake)                  \
-  struct Name : Node {                         \
+#define CATEGORY(Name, snake)                    \
+  struct Name : Node {                           \
     explicit Name(NodeKind kind) : Node(kind) {} \
   };
 #include "syntax/nodes.def"
@@ -121,11 +122,11 @@ using PathSegments = Punctuated<PathSegment*, Op2>;
 using GenericArgumentList = Punctuated<GenericArgument*>;
 using GenericParamList = Punctuated<GenericParam*>;
 using TypeList = Punctuated<Type*>;
-using BoundList = Punctuated<TypeParamBound*>;   // separated by `+`
-using LifetimeList = Punctuated<Lifetime>;       // separated by `+`
+using BoundList = Punctuated<TypeParamBound*>;  // separated by `+`
+using LifetimeList = Punctuated<Lifetime>;      // separated by `+`
 using WherePredicateList = Punctuated<WherePredicate*>;
 using BareFnArgList = Punctuated<BareFnArg*>;
-using PatList = Punctuated<Pat*>;                // `,`, or `|` in PatOr
+using PatList = Punctuated<Pat*>;  // `,`, or `|` in PatOr
 using FieldPatList = Punctuated<FieldPat*>;
 using ExprList = Punctuated<Expr*>;
 using FieldValueList = Punctuated<FieldValue*>;
@@ -137,17 +138,18 @@ using ArmList = SmallVector<Arm*, 2>;
 using StmtList = SmallVector<Stmt*, 2>;
 using ItemList = SmallVector<Item*, 1>;
 
-#define NODE(Name, snake, Category)                      \
-  struct Name final : Category {                         \
-    static constexpr NodeKind kKind = NodeKind::Name;    \
+#define NODE(Name, snake, Category)                   \
+  struct Name final : Category {                      \
+    static constexpr NodeKind kKind = NodeKind::Name; \
     Name() : Category(kKind) {}
-#define STRUCT(Name, snake)                              \
-  struct Name final : Node {                             \
-    static constexpr NodeKind kKind = NodeKind::Name;    \
+#define STRUCT(Name, snake)                           \
+  struct Name final : Node {                          \
+    static constexpr NodeKind kKind = NodeKind::Name; \
     Name() : Node(kKind) {}
 #define FIELD(Type, name) Type name{};
 #define END \
-  };
+  }         \
+  ;
 #include "syntax/nodes.def"
 
 // Checked downcasts: `dyn_cast<ExprPath>(expr)` is null unless `expr` is an

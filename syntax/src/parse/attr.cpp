@@ -39,7 +39,8 @@ auto parse_attr_input(ParseStream& in, TokenList& out) -> bool {
 // `path input`, or the invisible group of a `$m:meta` fragment holding it.
 // A fragment that is itself `unsafe(..)` stays raw in `input`, with no path.
 auto parse_meta(ParseStream& in, Attribute& attr) -> bool {
-  if (in.peek_group(Delimiter::None) && in.peek(1).kind() == TokenKind::Absent) {
+  if (in.peek_group(Delimiter::None) &&
+      in.peek(1).kind() == TokenKind::Absent) {
     ParseStream fork = in;
     Token open;
     Token close;
@@ -158,7 +159,8 @@ auto parse_macro_rest(ParseStream& in, Path* path) -> Macro* {
   mac->path = path;
   if (!in.expect_punct1('!', mac->bang)) return nullptr;
   bool macro_rules = path != nullptr && !present(path->leading_colon) &&
-                     !path->group_open.present() && path->segments.size() == 1 &&
+                     !path->group_open.present() &&
+                     path->segments.size() == 1 &&
                      path->segments[0]->arguments == nullptr &&
                      path->segments[0]->ident.is("macro_rules");
   if (macro_rules && in.peek_any_ident()) mac->ident = in.take_any_ident();

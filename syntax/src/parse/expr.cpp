@@ -11,11 +11,11 @@
 // Tuple indexing: `x.0.1` arrives as `x`, `.`, and the float literal `0.1`.
 // A token cannot be split without losing the round trip, so that is one
 // ExprField whose member_index is the literal `0.1`.
-#include "expr_parts.h"
-
 #include <concepts>
 #include <string>
 #include <utility>
+
+#include "expr_parts.h"
 
 namespace syntax {
 
@@ -83,20 +83,24 @@ auto peek_binop(const ParseStream& in) -> BinOp {
     case '|':
       if (in.peek_punct("||")) return {OpKind::Binary, Prec::Or, 2};
       return arith_op(in, Prec::BitOr);
-    case '^': return arith_op(in, Prec::BitXor);
-    case '+': return arith_op(in, Prec::Sum);
+    case '^':
+      return arith_op(in, Prec::BitXor);
+    case '+':
+      return arith_op(in, Prec::Sum);
     case '-':
       if (in.peek_punct("->")) return {};
       return arith_op(in, Prec::Sum);
     case '*':
     case '/':
-    case '%': return arith_op(in, Prec::Product);
+    case '%':
+      return arith_op(in, Prec::Product);
     case '.':
       if (in.peek_punct("..=")) return {OpKind::Range, Prec::Range, 3};
       if (in.peek_punct("...")) return {};
       if (in.peek_punct("..")) return {OpKind::Range, Prec::Range, 2};
       return {};
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -149,8 +153,7 @@ auto parse_range_limits(ParseStream& in, ExprRange& range, Restrictions r)
   return true;
 }
 
-auto parse_prefix_range(ParseStream& in, Attrs attrs, Restrictions r)
-    -> Expr* {
+auto parse_prefix_range(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
   auto* range = in.make<ExprRange>();
   range->attrs = std::move(attrs);
   return parse_range_limits(in, *range, r) ? range : nullptr;
@@ -217,7 +220,8 @@ auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
         lhs = assign;
         continue;
       }
-      default: break;
+      default:
+        break;
     }
     if (op.kind == OpKind::Compare && is_comparison(lhs)) {
       in.fail_here("comparison operators cannot be chained");
@@ -229,8 +233,7 @@ auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
     if (op.kind == OpKind::CompoundAssign) {
       binary->right = parse_expr_prec(in, Prec::Assign, r & kNoStruct);
     } else {
-      binary->right =
-          parse_expr_prec(in, next_prec(op.prec), r & ~kStmtExpr);
+      binary->right = parse_expr_prec(in, next_prec(op.prec), r & ~kStmtExpr);
     }
     if (binary->right == nullptr) return nullptr;
     lhs = binary;
@@ -707,7 +710,8 @@ auto parse_keyword_operand(ParseStream& in, std::string_view word,
     case '_':
       if (word == "_") return parse_infer(in);
       break;
-    default: break;
+    default:
+      break;
   }
   in.fail_here("expected expression");
   return nullptr;
@@ -717,13 +721,18 @@ auto parse_keyword_operand(ParseStream& in, std::string_view word,
 auto parse_operand(ParseStream& in, Restrictions r) -> Expr* {
   const Token& t = in.peek();
   switch (t.kind()) {
-    case TokenKind::Literal: return parse_lit(in);
+    case TokenKind::Literal:
+      return parse_lit(in);
     case TokenKind::Open:
       switch (t.delimiter()) {
-        case Delimiter::Parenthesis: return parse_paren_or_tuple(in);
-        case Delimiter::Bracket: return parse_array(in);
-        case Delimiter::Brace: return parse_block_expr(in, nullptr);
-        case Delimiter::None: return parse_group(in, r);
+        case Delimiter::Parenthesis:
+          return parse_paren_or_tuple(in);
+        case Delimiter::Bracket:
+          return parse_array(in);
+        case Delimiter::Brace:
+          return parse_block_expr(in, nullptr);
+        case Delimiter::None:
+          return parse_group(in, r);
       }
       break;
     case TokenKind::Punct:
@@ -741,7 +750,8 @@ auto parse_operand(ParseStream& in, Restrictions r) -> Expr* {
         return parse_path_expr(in, r);
       }
       return parse_keyword_operand(in, t.text(), r);
-    default: break;
+    default:
+      break;
   }
   in.fail_here("expected expression");
   return nullptr;
@@ -967,8 +977,8 @@ auto parse_expr_prec(ParseStream& in, Prec min, Restrictions r) -> Expr* {
 }
 
 auto parse_expr_after_operand(ParseStream& in, Expr* operand,
-                              const Token* start, Attrs attrs,
-                              Restrictions r) -> Expr* {
+                              const Token* start, Attrs attrs, Restrictions r)
+    -> Expr* {
   Expr* expr = parse_postfix_rest(in, operand, start, r);
   if (expr == nullptr) return nullptr;
   if (!attrs.empty() && !prepend_attrs(in, expr, std::move(attrs))) {
@@ -981,15 +991,15 @@ auto can_begin_expr(const ParseStream& in) -> bool {
   const Token& t = in.peek();
   switch (t.kind()) {
     case TokenKind::Literal:
-    case TokenKind::Open: return true;
+    case TokenKind::Open:
+      return true;
     case TokenKind::Ident: {
       if (in.peek_ident()) return true;  // a name, not a keyword
       static constexpr std::string_view kExprKeywords[] = {
-          "self",  "Self",     "super", "crate", "async",  "do",
-          "box",   "break",    "const", "continue", "false", "for",
-          "gen",   "if",       "let",   "loop",  "match",  "move",
-          "return", "true",    "try",   "unsafe", "while", "yield",
-          "safe",  "static",
+          "self",   "Self",  "super",    "crate", "async",  "do",   "box",
+          "break",  "const", "continue", "false", "for",    "gen",  "if",
+          "let",    "loop",  "match",    "move",  "return", "true", "try",
+          "unsafe", "while", "yield",    "safe",  "static",
       };
       for (std::string_view word : kExprKeywords) {
         if (t.text() == word) return true;
@@ -1004,13 +1014,19 @@ auto can_begin_expr(const ParseStream& in) -> bool {
         case '&':
         case '|':
         case '<':
-        case '#': return true;
-        case '\'': return in.peek_lifetime();
-        case ':': return in.peek_punct("::");
-        case '.': return in.peek_punct("..");
-        default: return false;
+        case '#':
+          return true;
+        case '\'':
+          return in.peek_lifetime();
+        case ':':
+          return in.peek_punct("::");
+        case '.':
+          return in.peek_punct("..");
+        default:
+          return false;
       }
-    default: return false;
+    default:
+      return false;
   }
 }
 

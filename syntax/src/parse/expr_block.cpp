@@ -207,10 +207,12 @@ auto is_block_like(const Expr* expr) -> bool {
     case NodeKind::ExprLoop:
     case NodeKind::ExprForLoop:
     case NodeKind::ExprTryBlock:
-    case NodeKind::ExprConst: return true;
+    case NodeKind::ExprConst:
+      return true;
     case NodeKind::ExprGroup:
       return is_block_like(static_cast<const ExprGroup*>(expr)->expr);
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -227,10 +229,11 @@ auto ends_with_brace(const Expr* expr) -> bool {
       case NodeKind::ExprStruct:
       case NodeKind::ExprTryBlock:
       case NodeKind::ExprUnsafe:
-      case NodeKind::ExprWhile: return true;
+      case NodeKind::ExprWhile:
+        return true;
       case NodeKind::ExprMacro:
-        return static_cast<const ExprMacro*>(expr)
-            ->mac->delim_open.is_open(Delimiter::Brace);
+        return static_cast<const ExprMacro*>(expr)->mac->delim_open.is_open(
+            Delimiter::Brace);
       case NodeKind::ExprCast: {
         const auto* macro =
             dyn_cast<TypeMacro>(static_cast<const ExprCast*>(expr)->ty);
@@ -273,7 +276,8 @@ auto ends_with_brace(const Expr* expr) -> bool {
       case NodeKind::ExprClosure:
         expr = static_cast<const ExprClosure*>(expr)->body;
         break;
-      default: return false;
+      default:
+        return false;
     }
   }
   return false;

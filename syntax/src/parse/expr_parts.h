@@ -54,8 +54,8 @@ auto parse_expr_with_attrs(ParseStream& in, Attrs attrs, Prec min,
 // macro), written from `start` on, is already parsed: postfix operators,
 // then `attrs` on the chain, then binary operators.
 auto parse_expr_after_operand(ParseStream& in, Expr* operand,
-                              const Token* start, Attrs attrs,
-                              Restrictions r) -> Expr*;
+                              const Token* start, Attrs attrs, Restrictions r)
+    -> Expr*;
 
 // Whether the next token can start an expression (the compiler's
 // `can_begin_expr`): decides whether `return`, `break`, `yield` and range
@@ -76,8 +76,7 @@ auto parse_expr_after_operand(ParseStream& in, Expr* operand,
 [[nodiscard]] auto peek_block(const ParseStream& in, size_t n = 0) -> bool;
 
 // `!` of a macro invocation n trees ahead (not `!=`).
-[[nodiscard]] auto peek_macro_bang(const ParseStream& in, size_t n = 0)
-    -> bool;
+[[nodiscard]] auto peek_macro_bang(const ParseStream& in, size_t n = 0) -> bool;
 
 // What follows the path of a path expression: a struct literal's braces
 // (unless `r` forbids them) or nothing. `path!` is the caller's business.

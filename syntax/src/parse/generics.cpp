@@ -100,8 +100,8 @@ auto parse_param_list(ParseStream& in, Token& lt, GenericParamList& params,
 }
 
 auto can_begin_predicate(const ParseStream& in) -> bool {
-  return in.peek().is_punct('#') || in.peek_lifetime() || in.peek_keyword("for") ||
-         detail::can_begin_type(in);
+  return in.peek().is_punct('#') || in.peek_lifetime() ||
+         in.peek_keyword("for") || detail::can_begin_type(in);
 }
 
 }  // namespace

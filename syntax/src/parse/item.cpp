@@ -1,7 +1,6 @@
 // Items: deciding which item starts, files, modules, `use` trees, extern
 // crates and blocks, constants, statics, type aliases and macro items.
 #include "item_parts.h"
-
 #include "syntax/print.h"
 
 namespace syntax {
@@ -137,8 +136,7 @@ auto parse_use_tree(ParseStream& in) -> UseTree* {
   return nullptr;
 }
 
-auto parse_use_rest(ParseStream& in, Attrs attrs, Visibility* vis)
-    -> ItemUse* {
+auto parse_use_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> ItemUse* {
   auto* item = in.make<ItemUse>();
   item->attrs = std::move(attrs);
   item->vis = vis;
@@ -151,8 +149,7 @@ auto parse_use_rest(ParseStream& in, Attrs attrs, Visibility* vis)
   return item;
 }
 
-auto parse_mod_rest(ParseStream& in, Attrs attrs, Visibility* vis)
-    -> ItemMod* {
+auto parse_mod_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> ItemMod* {
   auto* item = in.make<ItemMod>();
   item->attrs = std::move(attrs);
   item->vis = vis;
@@ -296,8 +293,8 @@ auto parse_macro_item_rest(ParseStream& in, Attrs attrs) -> ItemMacro* {
 }
 
 // `macro name(..) { .. }` and `macro name { .. }`, kept as raw tokens.
-auto parse_macro2_rest(ParseStream& in, const Attrs& attrs,
-                       const Token* start) -> ItemVerbatim* {
+auto parse_macro2_rest(ParseStream& in, const Attrs& attrs, const Token* start)
+    -> ItemVerbatim* {
   in.take();  // `macro`
   Ident name;
   if (!in.expect_ident(name)) return nullptr;
@@ -415,7 +412,8 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
 
   if (in.peek_group(Delimiter::None) && !none_group_is_visibility(in)) {
     // An `$item` fragment, or the `$path` of a macro invocation.
-    if (in.peek_punct("!", 1)) return parse_macro_item_rest(in, std::move(attrs));
+    if (in.peek_punct("!", 1))
+      return parse_macro_item_rest(in, std::move(attrs));
     TokenList ignored;
     in.take_tree(ignored);
     return make_verbatim(in, attrs, start);
@@ -427,8 +425,7 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   if (peek_default(in)) default_kw = in.take();
 
   if (peek_fn(in, 0)) {
-    return parse_fn_rest(in, std::move(attrs), vis, default_kw, context,
-                         start);
+    return parse_fn_rest(in, std::move(attrs), vis, default_kw, context, start);
   }
   // Kinds a `default` cannot precede.
   auto not_default = [&]() {

@@ -23,8 +23,10 @@ auto peek_receiver(const ParseStream& in) -> bool {
   if (in.peek_punct("&")) {
     n = 1;
     if (in.peek_lifetime(n)) n += 2;
-    if (peek_pin(in, n)) n += 2;
-    else if (in.peek_keyword("mut", n)) ++n;
+    if (peek_pin(in, n))
+      n += 2;
+    else if (in.peek_keyword("mut", n))
+      ++n;
   } else if (in.peek_keyword("mut", n)) {
     ++n;
   }
@@ -81,8 +83,8 @@ auto dots_as_type(const ParseStream& in, const Op3& dots) -> Type* {
 // The parameters inside the parentheses of a signature.
 auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
     -> bool {
-  bool anonymous_allowed = context == ItemContext::Trait &&
-                           in.state().edition() == Edition::E2015;
+  bool anonymous_allowed =
+      context == ItemContext::Trait && in.state().edition() == Edition::E2015;
   while (!in.is_empty()) {
     Attrs attrs;
     if (!parse_outer_attrs(in, attrs)) return false;

@@ -87,8 +87,7 @@ auto parse_item_body(ParseStream& inner, Attrs& inner_attrs, ItemList& items,
   return true;
 }
 
-auto parse_trait_rest(ParseStream& in, Attrs attrs, Visibility* vis)
-    -> Item* {
+auto parse_trait_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> Item* {
   auto* item = in.make<ItemTrait>();
   item->vis = vis;
   item->const_kw = in.eat_keyword("const");
@@ -170,8 +169,8 @@ auto parse_item_trait(ParseStream& in, Attrs attrs) -> ItemTrait* {
   if (item == nullptr) return nullptr;
   if (auto* trait = dyn_cast<ItemTrait>(item)) return trait;
   // A trait alias is no trait definition.
-  in.state().fail(Error::at(dyn_cast<ItemTraitAlias>(item)->eq.span(),
-                            "expected `{`"));
+  in.state().fail(
+      Error::at(dyn_cast<ItemTraitAlias>(item)->eq.span(), "expected `{`"));
   return nullptr;
 }
 

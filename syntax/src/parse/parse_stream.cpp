@@ -18,7 +18,6 @@ auto backticked(std::string_view text) -> std::string {
   return quoted;
 }
 
-
 }  // namespace
 
 ParseStream::ParseStream(TokenSlice trees, ParseState& state, Span end_span)
@@ -26,7 +25,6 @@ ParseStream::ParseStream(TokenSlice trees, ParseState& state, Span end_span)
       end_(trees.data() + trees.size()),
       state_(&state),
       end_span_(end_span) {}
-
 
 auto ParseStream::is_keyword(std::string_view word) const -> bool {
   auto since = reserved_since(word);
@@ -132,8 +130,8 @@ auto ParseStream::span_here() const -> Span {
 
 void ParseStream::fail_here(std::string_view message) const {
   if (is_empty()) {
-    state_->fail(Error::at(end_span_, "unexpected end of input, " +
-                                          std::string(message)));
+    state_->fail(Error::at(end_span_,
+                           "unexpected end of input, " + std::string(message)));
     return;
   }
   state_->fail(Error::at(pos_->span(), std::string(message)));
@@ -216,10 +214,14 @@ DepthGuard::DepthGuard(const ParseStream& stream)
 
 auto open_delimiter_description(Delimiter delimiter) -> std::string_view {
   switch (delimiter) {
-    case Delimiter::Parenthesis: return "`(`";
-    case Delimiter::Brace: return "`{`";
-    case Delimiter::Bracket: return "`[`";
-    case Delimiter::None: return "invisible group";
+    case Delimiter::Parenthesis:
+      return "`(`";
+    case Delimiter::Brace:
+      return "`{`";
+    case Delimiter::Bracket:
+      return "`[`";
+    case Delimiter::None:
+      return "invisible group";
   }
   return "group";
 }

@@ -255,8 +255,9 @@ auto parse_ident_pat(ParseStream& in, bool allow_subpattern) -> PatIdent* {
 auto peek_raw_binding(const ParseStream& in) -> bool {
   size_t ref = in.peek_keyword("mut") ? 1 : 0;
   if (!in.peek_keyword("ref", ref)) return false;
-  bool pinned = in.peek_keyword("pin", ref + 1) &&
-                (in.peek_keyword("mut", ref + 2) || in.peek_keyword("const", ref + 2));
+  bool pinned =
+      in.peek_keyword("pin", ref + 1) &&
+      (in.peek_keyword("mut", ref + 2) || in.peek_keyword("const", ref + 2));
   return ref == 1 || pinned;
 }
 
@@ -285,8 +286,8 @@ auto parse_raw_binding(ParseStream& in) -> Pat* {
 auto parse_field_pat(ParseStream& in, Attrs attrs) -> FieldPat* {
   auto* field = in.make<FieldPat>();
   field->attrs = std::move(attrs);
-  bool named = in.peek_ident() && in.peek(1).is_punct(':') &&
-               !in.peek_punct("::", 1);
+  bool named =
+      in.peek_ident() && in.peek(1).is_punct(':') && !in.peek_punct("::", 1);
   if (named || (in.peek_literal() && in.peek(1).is_punct(':'))) {
     if (named) {
       field->member.token = in.take();
@@ -451,10 +452,14 @@ auto parse_single(ParseStream& in) -> Pat* {
   const Token& next = in.peek();
   if (next.kind() == TokenKind::Open) {
     switch (next.delimiter()) {
-      case Delimiter::Parenthesis: return parse_tuple_or_paren(in);
-      case Delimiter::Bracket: return parse_slice(in);
-      case Delimiter::None: return parse_group_pat(in);
-      case Delimiter::Brace: break;
+      case Delimiter::Parenthesis:
+        return parse_tuple_or_paren(in);
+      case Delimiter::Bracket:
+        return parse_slice(in);
+      case Delimiter::None:
+        return parse_group_pat(in);
+      case Delimiter::Brace:
+        break;
     }
   } else if (next.is_keyword("_")) {
     auto* wild = in.make<PatWild>();

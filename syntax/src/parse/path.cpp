@@ -57,15 +57,15 @@ auto parse_parenthesized_args(ParseStream& in, const Op2& colon2)
 }
 
 // The generic arguments a segment takes in `style`, if any follow.
-auto parse_segment_args(ParseStream& in, PathStyle style,
-                        PathArguments*& out) -> bool {
+auto parse_segment_args(ParseStream& in, PathStyle style, PathArguments*& out)
+    -> bool {
   if (style == PathStyle::Mod) return true;
   bool colon2 = in.peek_punct("::");
   size_t at = colon2 ? 2 : 0;
   bool angle = style == PathStyle::Type ? peek_type_args_lt(in, at)
                                         : colon2 && in.peek(at).is_punct('<');
-  bool paren = style == PathStyle::Type &&
-               in.peek_group(Delimiter::Parenthesis, at);
+  bool paren =
+      style == PathStyle::Type && in.peek_group(Delimiter::Parenthesis, at);
   if (!angle && !paren) return true;
   Op2 sep = colon2 ? in.eat_punct2("::") : Op2{};
   if (angle) {

@@ -7,9 +7,9 @@
 // while `.` and `?` do continue it: `match x {}.len()`. A macro invocation
 // with braces is a statement of its own (`m! {}`), as is one followed by
 // `;`; otherwise it is an operand: `m!().len()`, `m!(a) + 1`.
-#include "expr_parts.h"
-
 #include <utility>
+
+#include "expr_parts.h"
 
 namespace syntax {
 
@@ -121,9 +121,9 @@ auto parse_path_stmt(ParseStream& in, Attrs attrs) -> Stmt* {
     operand = parse_path_operand(in, nullptr, path, kStmtExpr);
     if (operand == nullptr) return nullptr;
   }
-  return finish_expr_stmt(in, parse_expr_after_operand(in, operand, start,
-                                                       std::move(attrs),
-                                                       kStmtExpr));
+  return finish_expr_stmt(
+      in, parse_expr_after_operand(in, operand, start, std::move(attrs),
+                                   kStmtExpr));
 }
 
 // A path that can start a statement: not `<T>::f` (an expression like any

@@ -25,7 +25,8 @@ auto peek_bracket_const(const ParseStream& in) -> bool {
   Token open;
   Token close;
   ParseStream inner = fork.take_group(open, close);
-  return inner.peek_keyword("const") && inner.peek(1).kind() == TokenKind::Absent;
+  return inner.peek_keyword("const") &&
+         inner.peek(1).kind() == TokenKind::Absent;
 }
 
 auto peek_async_modifier(const ParseStream& in) -> bool {
@@ -77,16 +78,17 @@ auto parse_trait_bound_rest(ParseStream& in, TraitBound* bound) -> bool {
   } else if (peek_bracket_const(in)) {
     in.take_tree(bound->modifiers);
   }
-  if (peek_async_modifier(in)) bound->modifiers.push_back(in.arena(), in.take());
+  if (peek_async_modifier(in))
+    bound->modifiers.push_back(in.arena(), in.take());
   if (in.peek().is_punct('?') || in.peek().is_punct('!')) {
     // `?Trait` and `!Trait` take no binder, constness or `async`.
-    std::string_view clash = bound->lifetimes != nullptr ? "`for<...>` binder"
-                             : bound->modifiers.empty()  ? ""
-                             : bound->modifiers[0].is_punct('~') ? "`~const` trait"
-                             : bound->modifiers[0].is_open(Delimiter::Bracket)
-                                 ? "`[const]` trait"
-                             : bound->modifiers[0].is_keyword("const") ? "`const` trait"
-                                                                        : "`async` trait";
+    std::string_view clash =
+        bound->lifetimes != nullptr                       ? "`for<...>` binder"
+        : bound->modifiers.empty()                        ? ""
+        : bound->modifiers[0].is_punct('~')               ? "`~const` trait"
+        : bound->modifiers[0].is_open(Delimiter::Bracket) ? "`[const]` trait"
+        : bound->modifiers[0].is_keyword("const")         ? "`const` trait"
+                                                          : "`async` trait";
     if (!clash.empty()) {
       in.fail_here(std::string(clash) + " not allowed with `" + in.peek().ch() +
                    "` trait polarity modifier");
@@ -234,8 +236,8 @@ auto parse_bare_fn(ParseStream& in, BoundLifetimes* lifetimes) -> Type* {
   if (in.peek_keyword("extern")) fn->abi = parse_abi(in);
   if (!in.expect_keyword("fn", fn->fn_kw)) return nullptr;
   std::optional<ParseStream> inner;
-  if (!in.expect_group(Delimiter::Parenthesis, fn->paren_open,
-                       fn->paren_close, inner)) {
+  if (!in.expect_group(Delimiter::Parenthesis, fn->paren_open, fn->paren_close,
+                       inner)) {
     return nullptr;
   }
   if (!parse_bare_fn_args(*inner, *fn)) return nullptr;
@@ -474,10 +476,14 @@ auto parse_type_start(ParseStream& in, bool allow_plus) -> Type* {
   const Token& t = in.peek();
   if (t.kind() == TokenKind::Open) {
     switch (t.delimiter()) {
-      case Delimiter::None: return parse_type_group(in, allow_plus);
-      case Delimiter::Parenthesis: return parse_paren_or_tuple(in, allow_plus);
-      case Delimiter::Bracket: return parse_slice_or_array(in);
-      case Delimiter::Brace: break;
+      case Delimiter::None:
+        return parse_type_group(in, allow_plus);
+      case Delimiter::Parenthesis:
+        return parse_paren_or_tuple(in, allow_plus);
+      case Delimiter::Bracket:
+        return parse_slice_or_array(in);
+      case Delimiter::Brace:
+        break;
     }
   } else if (t.is_punct('&')) {
     return parse_reference_type(in);
@@ -591,7 +597,8 @@ auto parse_type_param_bound(ParseStream& in) -> TypeParamBound* {
     return bound;
   }
   if (in.peek_keyword("use")) return parse_precise_capture(in);
-  if (in.peek_group(Delimiter::Parenthesis)) return parse_parenthesized_bound(in);
+  if (in.peek_group(Delimiter::Parenthesis))
+    return parse_parenthesized_bound(in);
   return parse_trait_bound(in);
 }
 

@@ -27,8 +27,7 @@ auto TokenBuilder::push_raw_ident(std::string_view text, Span span)
   return *this;
 }
 
-auto TokenBuilder::push_punct(std::string_view op, Span span)
-    -> TokenBuilder& {
+auto TokenBuilder::push_punct(std::string_view op, Span span) -> TokenBuilder& {
   for (size_t i = 0; i < op.size(); ++i) {
     out_.push(Token::punct(
         op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, span));
@@ -111,9 +110,15 @@ class TemplateExpander {
         }
       }
       switch (token.kind()) {
-        case TokenKind::Open: out_.open_group(token); break;
-        case TokenKind::Close: out_.close_group(token); break;
-        default: out_.push(token); break;
+        case TokenKind::Open:
+          out_.open_group(token);
+          break;
+        case TokenKind::Close:
+          out_.close_group(token);
+          break;
+        default:
+          out_.push(token);
+          break;
       }
       ++i;
     }
@@ -192,8 +197,8 @@ void quote(TokenStream& out, Arena& arena, std::string_view tmpl,
   LexResult lexed = lex_at(tmpl, span, arena);
   assert(lexed.ok() && "a quote template must lex");
   if (!lexed.ok()) return;
-  TemplateExpander(out, bindings).expand(lexed.stream().entries(),
-                                         kNotRepeating);
+  TemplateExpander(out, bindings)
+      .expand(lexed.stream().entries(), kNotRepeating);
 }
 
 auto numbered_name(Arena& arena, std::string_view prefix, size_t number)

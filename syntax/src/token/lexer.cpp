@@ -18,7 +18,8 @@ constexpr uint32_t kEof = 0xFFFF'FFFFu;
 // fixed span for every token.
 class SpanFactory {
  public:
-  SpanFactory(SourceMap& map, SourceMap::FileId file) : map_(&map), file_(file) {}
+  SpanFactory(SourceMap& map, SourceMap::FileId file)
+      : map_(&map), file_(file) {}
   explicit SpanFactory(Span fixed) : fixed_(fixed) {}
 
   [[nodiscard]] auto make(size_t start, size_t end) -> Span {
@@ -36,8 +37,17 @@ class SpanFactory {
 // Rust's Pattern_White_Space.
 auto is_whitespace(uint32_t c) -> bool {
   switch (c) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0x200E: case 0x200F: case 0x2028: case 0x2029:
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0x200E:
+    case 0x200F:
+    case 0x2028:
+    case 0x2029:
       return true;
     default:
       return false;
@@ -51,9 +61,27 @@ auto is_hex_digit(uint32_t c) -> bool {
 
 auto is_punct_char(uint32_t c) -> bool {
   switch (c) {
-    case '=': case '<': case '>': case '!': case '~': case '+': case '-':
-    case '*': case '/': case '%': case '^': case '&': case '|': case '@':
-    case '.': case ',': case ';': case ':': case '#': case '$': case '?':
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
       return true;
     default:
       return false;
@@ -106,14 +134,29 @@ void append_hex(std::string& out, uint32_t value) {
 // turns a doc comment into a string literal.
 void append_escaped(std::string& out, uint32_t c) {
   switch (c) {
-    case '\0': out += "\\0"; return;
-    case '\t': out += "\\t"; return;
-    case '\r': out += "\\r"; return;
-    case '\n': out += "\\n"; return;
-    case '\\': out += "\\\\"; return;
-    case '"': out += "\\\""; return;
-    case '\'': out += "\\'"; return;
-    default: break;
+    case '\0':
+      out += "\\0";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '"':
+      out += "\\\"";
+      return;
+    case '\'':
+      out += "\\'";
+      return;
+    default:
+      break;
   }
   // Printable ASCII stands for itself: the common case of doc text, without
   // a look into the Unicode tables.
@@ -151,10 +194,20 @@ auto invalid_utf8_at(std::string_view text) -> size_t {
     size_t len = 0;
     uint32_t min = 0;
     uint32_t c = 0;
-    if ((b & 0xE0) == 0xC0) { len = 2; min = 0x80; c = b & 0x1F; }
-    else if ((b & 0xF0) == 0xE0) { len = 3; min = 0x800; c = b & 0x0F; }
-    else if ((b & 0xF8) == 0xF0) { len = 4; min = 0x10000; c = b & 0x07; }
-    else return i;
+    if ((b & 0xE0) == 0xC0) {
+      len = 2;
+      min = 0x80;
+      c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      len = 3;
+      min = 0x800;
+      c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      len = 4;
+      min = 0x10000;
+      c = b & 0x07;
+    } else
+      return i;
     if (i + len > text.size()) return i;
     for (size_t k = 1; k < len; ++k) {
       auto cont = static_cast<unsigned char>(text[i + k]);
@@ -168,8 +221,8 @@ auto invalid_utf8_at(std::string_view text) -> size_t {
 }
 
 struct OpenGroup {
-  size_t entry;        // index of the Open entry
-  size_t start;        // byte offset of the open delimiter
+  size_t entry;  // index of the Open entry
+  size_t start;  // byte offset of the open delimiter
   Span open_span;
   Delimiter delimiter;
 };
@@ -178,8 +231,11 @@ class Lexer {
  public:
   Lexer(std::string_view source, SpanFactory spans, Arena& arena,
         bool record_origins, Edition edition)
-      : src_(source), spans_(spans), arena_(arena),
-        record_origins_(record_origins), edition_(edition) {}
+      : src_(source),
+        spans_(spans),
+        arena_(arena),
+        record_origins_(record_origins),
+        edition_(edition) {}
 
   // Everything else reads the text as UTF-8: check that first.
   auto check_utf8() -> std::optional<Error>;
@@ -206,7 +262,8 @@ class Lexer {
   [[nodiscard]] auto encoded_len_at(size_t pos) const -> size_t;
   [[nodiscard]] auto peek(size_t ahead = 0) const -> uint32_t {
     size_t pos = pos_;
-    for (size_t i = 0; i < ahead && pos < src_.size(); ++i) pos += char_len(pos);
+    for (size_t i = 0; i < ahead && pos < src_.size(); ++i)
+      pos += char_len(pos);
     return char_at(pos);
   }
   [[nodiscard]] auto starts_with(std::string_view s) const -> bool {
@@ -280,7 +337,8 @@ auto Lexer::decode_at(size_t pos) const -> uint32_t {
   auto b = static_cast<unsigned char>(src_[pos]);
   if (b < 0x80) return b;
   auto cont = [&](size_t k) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(src_[pos + k]) & 0x3F);
+    return static_cast<uint32_t>(static_cast<unsigned char>(src_[pos + k]) &
+                                 0x3F);
   };
   if ((b & 0xE0) == 0xC0) return ((b & 0x1Fu) << 6) | cont(1);
   if ((b & 0xF0) == 0xE0) return ((b & 0x0Fu) << 12) | (cont(1) << 6) | cont(2);
@@ -346,9 +404,14 @@ auto Lexer::skip_plain_trivia(size_t pos) const -> size_t {
       size_t depth = 0;
       size_t i = pos;
       do {
-        if (src_.substr(i, 2) == "/*") { ++depth; i += 2; }
-        else if (src_.substr(i, 2) == "*/") { --depth; i += 2; }
-        else ++i;
+        if (src_.substr(i, 2) == "/*") {
+          ++depth;
+          i += 2;
+        } else if (src_.substr(i, 2) == "*/") {
+          --depth;
+          i += 2;
+        } else
+          ++i;
       } while (depth > 0 && i < src_.size());
       if (depth > 0) return pos;  // unterminated: the lexer reports it
       pos = i;
@@ -387,8 +450,8 @@ auto Lexer::skip_file_header() -> std::optional<Error> {
   while (line_end != std::string_view::npos) {
     size_t next = line_end + 1;
     size_t end = src_.find('\n', next);
-    std::string_view line =
-        src_.substr(next, end == std::string_view::npos ? src_.npos : end - next);
+    std::string_view line = src_.substr(
+        next, end == std::string_view::npos ? src_.npos : end - next);
     if (line.starts_with(fence)) {
       std::string_view rest = line.substr(fence.size());
       if (rest.find_first_not_of(" \t\r") == std::string_view::npos) {
@@ -421,7 +484,8 @@ void Lexer::push_literal(size_t start) {
     std::string normalized;
     normalized.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        continue;
       normalized += text[i];
     }
     text = arena_.store(normalized);
@@ -429,9 +493,8 @@ void Lexer::push_literal(size_t start) {
   push(Token::literal(text, spans_.make(start, pos_)));
 }
 
-auto Lexer::push_doc_comment(size_t start, size_t end,
-                             std::string_view content, bool inner)
-    -> std::optional<Error> {
+auto Lexer::push_doc_comment(size_t start, size_t end, std::string_view content,
+                             bool inner) -> std::optional<Error> {
   std::string literal = "\"";
   literal.reserve(content.size() + 2);
   // Printable ASCII other than quotes and backslashes stands for itself:
@@ -489,9 +552,14 @@ auto Lexer::block_comment() -> std::optional<Error> {
   bool inner = rest.starts_with("/*!");
   size_t depth = 0;
   do {
-    if (src_.substr(pos_, 2) == "/*") { ++depth; pos_ += 2; }
-    else if (src_.substr(pos_, 2) == "*/") { --depth; pos_ += 2; }
-    else ++pos_;
+    if (src_.substr(pos_, 2) == "/*") {
+      ++depth;
+      pos_ += 2;
+    } else if (src_.substr(pos_, 2) == "*/") {
+      --depth;
+      pos_ += 2;
+    } else
+      ++pos_;
   } while (depth > 0 && pos_ < src_.size());
   if (depth > 0) {
     return error_at(start, src_.size(),
@@ -499,8 +567,8 @@ auto Lexer::block_comment() -> std::optional<Error> {
                                    : "unterminated block comment");
   }
   if (!outer && !inner) return std::nullopt;
-  return push_doc_comment(start, pos_,
-                          src_.substr(start + 3, pos_ - start - 5), inner);
+  return push_doc_comment(start, pos_, src_.substr(start + 3, pos_ - start - 5),
+                          inner);
 }
 
 auto Lexer::raw_ident(size_t start) -> std::optional<Error> {
@@ -545,11 +613,12 @@ auto Lexer::ident_or_prefixed(size_t start) -> std::optional<Error> {
   eat_identifier_continue();
   uint32_t next = peek();
   if ((next == '#' || next == '"' || next == '\'') && reserved_prefixes()) {
-    return error_at(start, pos_,
-                    message("prefix `", src_.substr(start, pos_ - start),
-                            "` is unknown"));
+    return error_at(
+        start, pos_,
+        message("prefix `", src_.substr(start, pos_ - start), "` is unknown"));
   }
-  push(Token::ident(src_.substr(start, pos_ - start), spans_.make(start, pos_)));
+  push(
+      Token::ident(src_.substr(start, pos_ - start), spans_.make(start, pos_)));
   return std::nullopt;
 }
 
@@ -571,9 +640,8 @@ auto Lexer::guarded_string(size_t start) -> Error {
     return error_at(quote, src_.size(), "unterminated double quote string");
   }
   ++pos_;  // closing quote
-  for (size_t closing = 0; closing < hashes && pos_ < src_.size() &&
-                           src_[pos_] == '#';
-       ++closing) {
+  for (size_t closing = 0;
+       closing < hashes && pos_ < src_.size() && src_[pos_] == '#'; ++closing) {
     ++pos_;
   }
   eat_suffix();
@@ -602,9 +670,9 @@ auto Lexer::quoted_string(size_t start, std::string_view unterminated)
     ++pos_;
   }
   bool bytes = src_[start] == 'b';
-  if (auto error = check_escapes(quote + 1, pos_, bytes,
-                                 bytes || src_[start] == 'c',
-                                 /*string=*/true)) {
+  if (auto error =
+          check_escapes(quote + 1, pos_, bytes, bytes || src_[start] == 'c',
+                        /*string=*/true)) {
     return error;
   }
   ++pos_;  // closing quote
@@ -620,12 +688,14 @@ namespace {
 auto escape_length(std::string_view text) -> size_t {
   if (text.size() < 2) return text.size();
   switch (text[1]) {
-    case 'x': return std::min<size_t>(4, text.size());
+    case 'x':
+      return std::min<size_t>(4, text.size());
     case 'u': {
       size_t close = text.find('}');
       return close == std::string_view::npos ? text.size() : close + 1;
     }
-    default: return 2;
+    default:
+      return 2;
   }
 }
 
@@ -639,7 +709,13 @@ auto Lexer::check_escapes(size_t begin, size_t end, bool bytes, bool any_hex,
     char kind = i + 1 < end ? src_[i + 1] : '\0';
     ++i;
     switch (kind) {
-      case 'n': case 'r': case 't': case '\\': case '0': case '\'': case '"':
+      case 'n':
+      case 'r':
+      case 't':
+      case '\\':
+      case '0':
+      case '\'':
+      case '"':
         continue;
       case '\n':
         if (string) continue;
@@ -648,7 +724,8 @@ auto Lexer::check_escapes(size_t begin, size_t end, bool bytes, bool any_hex,
         if (string && src_.substr(i, 2) == "\r\n") continue;
         break;
       case 'x': {
-        if (i + 2 >= end || !is_hex_digit(static_cast<unsigned char>(src_[i + 1])) ||
+        if (i + 2 >= end ||
+            !is_hex_digit(static_cast<unsigned char>(src_[i + 1])) ||
             !is_hex_digit(static_cast<unsigned char>(src_[i + 2]))) {
           return error_at(at, std::min(i + 3, end),
                           "numeric character escape is too short");
@@ -704,7 +781,8 @@ auto Lexer::raw_string(size_t start, size_t prefix_len)
   if (hashes > 255) {
     return error_at(start, pos_,
                     "too many `#` symbols: raw strings may be delimited by up "
-                    "to 255 `#` symbols, but found " + std::to_string(hashes));
+                    "to 255 `#` symbols, but found " +
+                        std::to_string(hashes));
   }
   ++pos_;
   while (true) {
@@ -838,9 +916,9 @@ auto Lexer::lifetime_or_char(size_t start) -> std::optional<Error> {
                     "character literal may only contain one codepoint");
   }
   if (peek() == '#' && !starts_with_number && reserved_prefixes()) {
-    return error_at(start, pos_,
-                    message("prefix `", src_.substr(start, pos_ - start),
-                            "` is unknown"));
+    return error_at(
+        start, pos_,
+        message("prefix `", src_.substr(start, pos_ - start), "` is unknown"));
   }
   if (starts_with_number) {
     return error_at(start, pos_, "lifetimes cannot start with a number");
@@ -916,9 +994,9 @@ auto Lexer::number(size_t start) -> std::optional<Error> {
     for (size_t i = digits_start; i < digits_end; ++i) {
       char d = src_[i];
       if (d != '_' && d - '0' >= base) {
-        return error_at(i, i + 1,
-                        "invalid digit for a base " + std::to_string(base) +
-                            " literal");
+        return error_at(
+            i, i + 1,
+            "invalid digit for a base " + std::to_string(base) + " literal");
       }
     }
   }
@@ -936,10 +1014,14 @@ void Lexer::open_delimiter(Delimiter delimiter, size_t start) {
 
 auto close_char(Delimiter delimiter) -> char {
   switch (delimiter) {
-    case Delimiter::Parenthesis: return ')';
-    case Delimiter::Brace: return '}';
-    case Delimiter::Bracket: return ']';
-    case Delimiter::None: break;
+    case Delimiter::Parenthesis:
+      return ')';
+    case Delimiter::Brace:
+      return '}';
+    case Delimiter::Bracket:
+      return ']';
+    case Delimiter::None:
+      break;
   }
   return '?';
 }
@@ -998,13 +1080,13 @@ auto Lexer::run() -> LexResult {
     } else if (c == '"') {
       error = quoted_string(start, "unterminated double quote string");
     } else if (c == '(' || c == '[' || c == '{') {
-      open_delimiter(c == '(' ? Delimiter::Parenthesis
+      open_delimiter(c == '('   ? Delimiter::Parenthesis
                      : c == '[' ? Delimiter::Bracket
                                 : Delimiter::Brace,
                      start);
       ++pos_;
     } else if (c == ')' || c == ']' || c == '}') {
-      error = close_delimiter(c == ')' ? Delimiter::Parenthesis
+      error = close_delimiter(c == ')'   ? Delimiter::Parenthesis
                               : c == ']' ? Delimiter::Bracket
                                          : Delimiter::Brace,
                               start);

@@ -22,7 +22,8 @@ auto SourceMap::add_file(std::string_view name, std::string_view text)
   const char* begin = text.data();
   const char* end = begin + text.size();
   for (const char* p = begin; p != end; ++p) {
-    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    p = static_cast<const char*>(
+        std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (p == nullptr) break;
     file.line_starts.push_back(static_cast<uint32_t>(p - begin + 1));
   }
@@ -69,7 +70,8 @@ auto SourceMap::text(Span span) const -> std::string_view {
 auto SourceMap::position(FileId file, uint32_t offset) const -> LineColumn {
   const File& f = files_[file];
   // The last line start at or before `offset`.
-  auto it = std::upper_bound(f.line_starts.begin(), f.line_starts.end(), offset);
+  auto it =
+      std::upper_bound(f.line_starts.begin(), f.line_starts.end(), offset);
   auto line = static_cast<uint32_t>(it - f.line_starts.begin());
   uint32_t begin = *(it - 1);
   if (begin == 0 && f.text.substr(0, 3) == kByteOrderMark && offset >= 3) {

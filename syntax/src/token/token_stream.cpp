@@ -35,8 +35,7 @@ void TokenStream::append(TokenSlice trees) {
   entries_.insert(entries_.end(), trees.begin(), trees.end());
 }
 
-void TokenStream::push_group(Delimiter delimiter, Span span,
-                             TokenSlice inner) {
+void TokenStream::push_group(Delimiter delimiter, Span span, TokenSlice inner) {
   open_group(delimiter, span, span);
   append(inner);
   close_group(span);
@@ -51,20 +50,28 @@ namespace {
 
 auto open_text(Delimiter delimiter) -> const char* {
   switch (delimiter) {
-    case Delimiter::Parenthesis: return "(";
-    case Delimiter::Brace: return "{";
-    case Delimiter::Bracket: return "[";
-    case Delimiter::None: return "";
+    case Delimiter::Parenthesis:
+      return "(";
+    case Delimiter::Brace:
+      return "{";
+    case Delimiter::Bracket:
+      return "[";
+    case Delimiter::None:
+      return "";
   }
   return "";
 }
 
 auto close_text(Delimiter delimiter) -> const char* {
   switch (delimiter) {
-    case Delimiter::Parenthesis: return ")";
-    case Delimiter::Brace: return "}";
-    case Delimiter::Bracket: return "]";
-    case Delimiter::None: return "";
+    case Delimiter::Parenthesis:
+      return ")";
+    case Delimiter::Brace:
+      return "}";
+    case Delimiter::Bracket:
+      return "]";
+    case Delimiter::None:
+      return "";
   }
   return "";
 }
@@ -104,7 +111,8 @@ auto to_string(TokenSlice trees) -> std::string {
         out += open_text(token.delimiter());
         // A brace group with contents has a space inside each brace, as the
         // compiler prints it: `{ x }`, `{}`.
-        glue = !(token.delimiter() == Delimiter::Brace && token.inner_size() > 0);
+        glue =
+            !(token.delimiter() == Delimiter::Brace && token.inner_size() > 0);
         break;
       case TokenKind::Close:
         if (token.delimiter() == Delimiter::None) break;

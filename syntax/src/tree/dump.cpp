@@ -1,7 +1,8 @@
 // The indented debug dump of a tree, generated from nodes.def.
+#include "syntax/dump.h"
+
 #include <string>
 
-#include "syntax/dump.h"
 #include "syntax/print.h"
 
 namespace syntax {
@@ -74,8 +75,10 @@ class Dumper {
     switch (token.kind()) {
       case TokenKind::Ident:
         return (token.is_raw() ? "r#" : "") + std::string(token.text());
-      case TokenKind::Literal: return std::string(token.text());
-      case TokenKind::Punct: return std::string(1, token.ch());
+      case TokenKind::Literal:
+        return std::string(token.text());
+      case TokenKind::Punct:
+        return std::string(1, token.ch());
       case TokenKind::Open:
       case TokenKind::Close: {
         static constexpr const char* kOpen[] = {"(", "{", "[", "⟦"};
@@ -83,7 +86,8 @@ class Dumper {
         auto index = static_cast<size_t>(token.delimiter());
         return token.kind() == TokenKind::Open ? kOpen[index] : kClose[index];
       }
-      case TokenKind::Absent: return "";
+      case TokenKind::Absent:
+        return "";
     }
     return "";
   }
@@ -97,8 +101,8 @@ void Dumper::node(const Node& node) {
   out_ += node_kind_name(node.kind);
   out_ += '\n';
   switch (node.kind) {
-#define NODE(Name, snake, Category)                        \
-  case NodeKind::Name: {                                   \
+#define NODE(Name, snake, Category) \
+  case NodeKind::Name: {            \
     [[maybe_unused]] const auto& n = static_cast<const Name&>(node);
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #define FIELD(Type, name) field(#name, n.name);

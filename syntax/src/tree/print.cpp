@@ -24,9 +24,9 @@ void print_field(const Lifetime& lifetime, TokenStream& out) {
   print_token(lifetime.apostrophe, out);
   print_token(lifetime.ident.token, out);
 }
-#define CATEGORY(Name, snake)                                 \
+#define CATEGORY(Name, snake)                                             \
   [[maybe_unused]] void print_field(const Name* node, TokenStream& out) { \
-    if (node != nullptr) print(*node, out);                   \
+    if (node != nullptr) print(*node, out);                               \
   }
 #define NODE(Name, snake, Category) CATEGORY(Name, snake)
 #define STRUCT(Name, snake) CATEGORY(Name, snake)
@@ -63,7 +63,7 @@ void print_with_colon(const Token& colon, bool has_bounds, TokenStream& out) {
 }  // namespace
 
 // Generated printers for the nodes not printed by hand.
-#define NODE(Name, snake, Category)                                  \
+#define NODE(Name, snake, Category) \
   void print(const Name& node, TokenStream& out) { print_fields(node, out); }
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #define NODE_PRINTED_BY_HAND(Name, snake, Category)
@@ -73,9 +73,9 @@ void print_with_colon(const Token& colon, bool has_bounds, TokenStream& out) {
 namespace {
 void print_any(const Node& node, TokenStream& out) {
   switch (node.kind) {
-#define NODE(Name, snake, Category)                  \
-  case NodeKind::Name:                               \
-    print(static_cast<const Name&>(node), out);      \
+#define NODE(Name, snake, Category)             \
+  case NodeKind::Name:                          \
+    print(static_cast<const Name&>(node), out); \
     return;
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #include "syntax/nodes.def"
@@ -83,10 +83,8 @@ void print_any(const Node& node, TokenStream& out) {
 }
 }  // namespace
 
-#define CATEGORY(Name, snake)                        \
-  void print(const Name& node, TokenStream& out) {   \
-    print_any(node, out);                            \
-  }
+#define CATEGORY(Name, snake) \
+  void print(const Name& node, TokenStream& out) { print_any(node, out); }
 #include "syntax/nodes.def"
 
 // Lifetime parameters first, then type and const parameters, each group in

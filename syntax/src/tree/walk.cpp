@@ -17,13 +17,13 @@ void walk_field(VisitorMut& visitor, Ident& ident) {
 void walk_field(VisitorMut& visitor, Lifetime& lifetime) {
   if (lifetime.present()) visitor.visit_lifetime(lifetime);
 }
-#define CATEGORY(Name, snake)                            \
-  void walk_field(VisitorMut& visitor, Name*& slot) {    \
-    if (slot != nullptr) visitor.visit_##snake(slot);    \
+#define CATEGORY(Name, snake)                         \
+  void walk_field(VisitorMut& visitor, Name*& slot) { \
+    if (slot != nullptr) visitor.visit_##snake(slot); \
   }
-#define NODE(Name, snake, Category)                      \
+#define NODE(Name, snake, Category)                                    \
   [[maybe_unused]] void walk_field(VisitorMut& visitor, Name*& node) { \
-    if (node != nullptr) visitor.visit_##snake(*node);   \
+    if (node != nullptr) visitor.visit_##snake(*node);                 \
   }
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #include "syntax/nodes.def"
@@ -39,9 +39,9 @@ void walk_field(VisitorMut& visitor, SmallVector<T, N>& list) {
 
 void dispatch(VisitorMut& visitor, Node& node) {
   switch (node.kind) {
-#define NODE(Name, snake, Category)                       \
-  case NodeKind::Name:                                    \
-    visitor.visit_##snake(static_cast<Name&>(node));      \
+#define NODE(Name, snake, Category)                  \
+  case NodeKind::Name:                               \
+    visitor.visit_##snake(static_cast<Name&>(node)); \
     return;
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #include "syntax/nodes.def"
@@ -50,10 +50,10 @@ void dispatch(VisitorMut& visitor, Node& node) {
 
 }  // namespace
 
-#define CATEGORY(Name, snake)                              \
-  void visit_node(VisitorMut& visitor, Name& node) {       \
-    dispatch(visitor, node);                               \
-  }                                                        \
+#define CATEGORY(Name, snake)                        \
+  void visit_node(VisitorMut& visitor, Name& node) { \
+    dispatch(visitor, node);                         \
+  }                                                  \
   void VisitorMut::visit_##snake(Name*& slot) { dispatch(*this, *slot); }
 #define NODE(Name, snake, Category) \
   void VisitorMut::visit_##snake(Name& node) { walk(*this, node); }

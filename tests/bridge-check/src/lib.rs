@@ -47,8 +47,11 @@ pub fn round_trip(args: TokenStream, item: TokenStream) -> TokenStream {
     let mut reports = Vec::new();
     for (mode, echo_mode, group_spans) in modes {
         // SAFETY: the entry reads only `call` and its input, and fills `out`.
-        let engine = |call: *const abi::Call, out: *mut abi::Output| unsafe { velkan_bridge_echo(echo_mode, call, out) };
-        let report = compare_through_bridge(args.clone(), item.clone(), both.clone(), &engine, group_spans);
+        let engine = |call: *const abi::Call, out: *mut abi::Output| unsafe {
+            velkan_bridge_echo(echo_mode, call, out)
+        };
+        let report =
+            compare_through_bridge(args.clone(), item.clone(), both.clone(), &engine, group_spans);
         reports.push(format!("({mode:?}, {report})"));
     }
     let source = format!(
@@ -70,7 +73,8 @@ pub fn engine_round_trip(args: TokenStream, item: TokenStream) -> TokenStream {
         None => return error("expected a trait"),
     };
     // SAFETY: as for `round_trip`.
-    let engine = |call: *const abi::Call, out: *mut abi::Output| unsafe { abi::velkan_expand(call, out) };
+    let engine =
+        |call: *const abi::Call, out: *mut abi::Output| unsafe { abi::velkan_expand(call, out) };
     let report = compare_through_bridge(args, item.clone(), item, &engine, GroupSpans::Whole);
     format!("#[allow(non_snake_case)] fn {name}() -> (&'static str, usize, usize) {{ ({report}) }}")
         .parse()
@@ -117,7 +121,8 @@ fn invisible_groups(stream: TokenStream) -> usize {
 /// for `round_trip`) and expands to the depth of the rebuilt stream.
 #[proc_macro]
 pub fn nested(input: TokenStream) -> TokenStream {
-    let numbers: Vec<u32> = input.into_iter().filter_map(|tree| tree.to_string().parse().ok()).collect();
+    let numbers: Vec<u32> =
+        input.into_iter().filter_map(|tree| tree.to_string().parse().ok()).collect();
     let (depth, mode) = match numbers[..] {
         [depth, mode] => (depth, mode),
         _ => return error("expected DEPTH, MODE"),
@@ -127,7 +132,9 @@ pub fn nested(input: TokenStream) -> TokenStream {
         stream = TokenTree::Group(Group::new(Delimiter::Parenthesis, stream)).into();
     }
     // SAFETY: as for `round_trip`.
-    let engine = |call: *const abi::Call, out: *mut abi::Output| unsafe { velkan_bridge_echo(mode, call, out) };
+    let engine = |call: *const abi::Call, out: *mut abi::Output| unsafe {
+        velkan_bridge_echo(mode, call, out)
+    };
     let rebuilt = match through_bridge(TokenStream::new(), stream, &engine) {
         Ok((rebuilt, _, _)) => rebuilt,
         Err(message) => return error(&message),
@@ -150,7 +157,11 @@ pub fn nested(input: TokenStream) -> TokenStream {
 
 /// The rebuilt stream, the number of reuse records, and the number of
 /// entries built anew.
-fn through_bridge(args: TokenStream, item: TokenStream, engine: bridge::EngineEntry<'_>) -> Result<(TokenStream, usize, usize), String> {
+fn through_bridge(
+    args: TokenStream,
+    item: TokenStream,
+    engine: bridge::EngineEntry<'_>,
+) -> Result<(TokenStream, usize, usize), String> {
     let input = bridge::Input::flatten(args, item)?;
     let output = input.call(engine)?;
     let reused = output.entries().iter().filter(|entry| entry.kind == abi::KIND_REUSE).count();
@@ -162,7 +173,8 @@ fn through_bridge(args: TokenStream, item: TokenStream, engine: bridge::EngineEn
 fn item_name(item: &TokenStream) -> Option<TokenTree> {
     let mut trees = item.clone().into_iter();
     while let Some(tree) = trees.next() {
-        if matches!(&tree, TokenTree::Ident(ident) if ident.to_string() == "fn" || ident.to_string() == "trait") {
+        if matches!(&tree, TokenTree::Ident(ident) if ident.to_string() == "fn" || ident.to_string() == "trait")
+        {
             return trees.next();
         }
     }
@@ -189,7 +201,11 @@ enum GroupSpans {
 }
 
 /// The first difference between two streams, walking both with one stack.
-fn compare(expected: TokenStream, actual: TokenStream, group_spans: GroupSpans) -> Result<(), String> {
+fn compare(
+    expected: TokenStream,
+    actual: TokenStream,
+    group_spans: GroupSpans,
+) -> Result<(), String> {
     let mut pending = vec![(expected.into_iter(), actual.into_iter())];
     let mut position = 0usize;
     while let Some((expected, actual)) = pending.last_mut() {
@@ -239,7 +255,10 @@ fn compare(expected: TokenStream, actual: TokenStream, group_spans: GroupSpans) 
 
 fn error(message: &str) -> TokenStream {
     let mut stream: TokenStream = "::core::compile_error!".parse().unwrap();
-    stream.extend([TokenTree::Group(Group::new(Delimiter::Parenthesis, TokenTree::Literal(Literal::string(message)).into()))]);
+    stream.extend([TokenTree::Group(Group::new(
+        Delimiter::Parenthesis,
+        TokenTree::Literal(Literal::string(message)).into(),
+    ))]);
     stream.extend([TokenTree::Punct(Punct::new(';', Spacing::Alone))]);
     stream
 }
