@@ -5,7 +5,7 @@
 //! trait and on each of its impl blocks, and every `async fn` becomes an
 //! ordinary method returning a pinned, boxed future:
 //!
-//! ```ignore
+//! ```
 //! use velkan::velkan;
 //!
 //! #[velkan]
@@ -25,6 +25,8 @@
 //! async fn first(stores: &[Box<dyn Store>]) -> Option<String> {
 //!     stores[0].load("a").await
 //! }
+//! # let stores: Vec<Box<dyn Store>> = vec![Box::new(Memory)];
+//! # let _future = first(&stores);
 //! ```
 //!
 //! `load` is rewritten into

@@ -113,12 +113,13 @@ void transform_block(Context context, const syntax::Signature& sig,
                      syntax::Block& block) {
   syntax::Arena& arena = context.arena();
 
-  // 1. and 2.
+  // Every argument moved into the async block; `self` in the body becomes
+  // `__self`, the receiver's binding there.
   TokenStream decls;
   bool has_receiver = rebind_args(arena, sig, decls);
   if (has_receiver) ReplaceSelf().visit_block(block);
 
-  // 3. The statements inside the async block.
+  // The statements inside the async block.
   TokenStream inner;
   TokenBuilder b(inner);
   syntax::Type* declared = sig.output != nullptr ? sig.output->ty : nullptr;
@@ -162,8 +163,8 @@ void transform_block(Context context, const syntax::Signature& sig,
     b.push_ident("__ret");
   }
 
-  // 4. and 5. `Box::pin(async move { ... })` at the span of `async` becomes
-  // the body's one statement.
+  // `Box::pin(async move { ... })` at the span of `async` becomes the body's
+  // one statement.
   Span s = sig.async_kw.span();
   TokenStream future;
   TokenBuilder(future, s)

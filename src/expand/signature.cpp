@@ -38,8 +38,8 @@ auto lifetime_predicate(syntax::Arena& arena, const syntax::Lifetime& lifetime,
 
 // ------------------------------------------------------------ signature
 
-// Step 4: the bounds of the method's own parameters move into the where
-// clause, behind `'velkan`.
+// The bounds of the method's own parameters move into the where clause,
+// behind `'velkan`.
 void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
                       syntax::WhereClause& where) {
   if (generics == nullptr) return;
@@ -85,7 +85,7 @@ void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
   }
 }
 
-// Step 9: `Self: [bounds +] 'velkan`, all at the call site.
+// The predicate `Self: [bounds +] 'velkan`, all at the call site.
 auto self_predicate(syntax::Arena& arena,
                     const std::vector<InferredBound>& bounds)
     -> syntax::PredicateType* {
@@ -106,7 +106,7 @@ auto self_predicate(syntax::Arena& arena,
   return predicate;
 }
 
-// Step 10: receivers lose `mut`; identifier patterns lose `ref` and `mut`;
+// Receivers lose `mut`; identifier patterns lose `ref` and `mut`;
 // other patterns of non-reference arguments become `__argN`; `impl Trait`
 // types gain `'velkan`.
 void normalise_args(syntax::Arena& arena, syntax::Signature& sig) {
@@ -159,11 +159,11 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
                    bool has_default, bool not_send) {
   syntax::Arena& arena = context.arena();
 
-  // 1. `fn` takes the place, and the span, of `async`.
+  // `fn` takes the place, and the span, of `async`.
   sig.fn_kw.set_span(sig.async_kw.span());
   sig.async_kw = Token();
 
-  // 2. The declared return, or `-> ()` at the call site.
+  // The declared return, or `-> ()` at the call site.
   TokenStream ret_arrow;
   TokenStream ret_type;
   if (sig.output != nullptr) {
@@ -175,7 +175,7 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
     ret_type.push_group(Delimiter::Parenthesis, Span::call_site(), {});
   }
 
-  // 3. Name the elided lifetimes of the arguments.
+  // Name the elided lifetimes of the arguments.
   CollectLifetimes lifetimes(arena);
   for (auto& pair : sig.inputs.pairs) {
     if (auto* receiver = syntax::dyn_cast<syntax::Receiver>(pair.value)) {
@@ -185,8 +185,8 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
     }
   }
 
-  // 4. and 5. Bound the method's own parameters and the enclosing item's
-  // lifetimes that the arguments name.
+  // Bound the method's own parameters and the enclosing item's lifetimes
+  // that the arguments name.
   syntax::WhereClause& where = where_clause_or_default(sig.where_clause, arena);
   bound_own_params(arena, sig.generics, where);
   for (syntax::LifetimeParam* param :
@@ -197,7 +197,7 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
                           comma());
   }
 
-  // 6. Angle brackets: `<` at the name, `>` at the argument list.
+  // Angle brackets: `<` at the name, `>` at the argument list.
   if (sig.generics == nullptr) sig.generics = arena.make<syntax::Generics>();
   syntax::Generics& generics = *sig.generics;
   if (!generics.lt.present()) {
@@ -207,7 +207,7 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
     generics.gt = Token::punct('>', Spacing::Alone, sig.paren_open.span());
   }
 
-  // 7. and 8. Declare the named lifetimes, then `'velkan`.
+  // Declare the named lifetimes, then `'velkan`.
   for (const syntax::Lifetime& lifetime : lifetimes.elided) {
     auto* param = arena.make<syntax::LifetimeParam>();
     param->lifetime = lifetime;
@@ -220,7 +220,7 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
   velkan_param->lifetime = velkan_lifetime(Span::call_site());
   generics.params.push(arena, velkan_param, comma());
 
-  // 9. `Self` outlives the future too, with the bounds it needs.
+  // `Self` outlives the future too, with the bounds it needs.
   if (has_self) {
     where.predicates.push(
         arena,
@@ -229,7 +229,8 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
         comma());
   }
 
-  // 10. and 11.
+  // The arguments lose `mut` and `ref` and get plain names; then the return
+  // type becomes the pinned, boxed future.
   normalise_args(arena, sig);
   TokenStream output;
   output.append(ret_arrow.entries());
