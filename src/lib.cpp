@@ -43,7 +43,9 @@ auto string_literal(std::string_view text, syntax::Arena& arena)
 
 // `::core::compile_error! { "message" }` for each message of the error: the
 // path and `!` at the start of the message's span, the literal and the
-// braces at its end.
+// braces at its end. The path resolves at the mixed site: at a user token's
+// own span it would follow the user's edition, and in 2015 `::core` names a
+// module of the user's crate root, not the core crate.
 auto compile_error(const syntax::Error& error, syntax::Arena& arena)
     -> syntax::TokenStream {
   using syntax::Spacing;
@@ -52,12 +54,13 @@ auto compile_error(const syntax::Error& error, syntax::Arena& arena)
   for (const syntax::ErrorMessage& message : error.messages()) {
     syntax::Span start = message.start;
     syntax::Span end = message.end;
-    out.push(Token::punct(':', Spacing::Joint, start));
-    out.push(Token::punct(':', Spacing::Alone, start));
-    out.push(Token::ident("core", start));
-    out.push(Token::punct(':', Spacing::Joint, start));
-    out.push(Token::punct(':', Spacing::Alone, start));
-    out.push(Token::ident("compile_error", start));
+    syntax::Span path = start.with_mixed_site_hygiene();
+    out.push(Token::punct(':', Spacing::Joint, path));
+    out.push(Token::punct(':', Spacing::Alone, path));
+    out.push(Token::ident("core", path));
+    out.push(Token::punct(':', Spacing::Joint, path));
+    out.push(Token::punct(':', Spacing::Alone, path));
+    out.push(Token::ident("compile_error", path));
     out.push(Token::punct('!', Spacing::Alone, start));
     out.open_group(syntax::Delimiter::Brace, end, end);
     out.push(Token::literal(string_literal(message.text, arena), end));

@@ -4,6 +4,10 @@
 //! both the message and the `--> file:line:col` location, so a wrong span
 //! fails the test as surely as a wrong message.
 //!
+//! Fixtures are compiled as edition 2021, except those in `EDITIONS`, which
+//! are compiled once per edition listed there; the run of edition E compares
+//! against `tests/ui/<name>.E.stderr`.
+//!
 //! `VELKAN_BLESS=1 cargo test --test compile_fail` rewrites the `.stderr`
 //! files from rustc's actual output; review the diff before committing it.
 
@@ -14,6 +18,50 @@ use std::time::SystemTime;
 
 const MANIFEST_DIR: &str = env!("CARGO_MANIFEST_DIR");
 const UI_DIR: &str = "tests/ui";
+
+/// Fixtures whose output depends on the user's edition, with the editions
+/// each is compiled in.
+const EDITIONS: &[(&str, &[&str])] =
+    &[("errors_in_every_edition", &["2015", "2018", "2021", "2024"])];
+
+/// One rustc run: a fixture in an edition, and the file its stderr must
+/// equal.
+struct Run {
+    /// What the report calls it: the fixture, and the edition if listed.
+    name: String,
+    fixture: PathBuf,
+    edition: &'static str,
+    expected: PathBuf,
+}
+
+/// Every fixture of `tests/ui` once per edition it is compiled in.
+fn runs(fixtures: &[PathBuf]) -> Vec<Run> {
+    let mut runs = Vec::new();
+    for fixture in fixtures {
+        let name = fixture.file_stem().unwrap().to_string_lossy();
+        match EDITIONS.iter().find(|(listed, _)| *listed == name) {
+            None => runs.push(Run {
+                name: name.to_string(),
+                fixture: fixture.clone(),
+                edition: "2021",
+                expected: fixture.with_extension("stderr"),
+            }),
+            Some((_, editions)) => runs.extend(editions.iter().map(|edition| Run {
+                name: format!("{name} (edition {edition})"),
+                fixture: fixture.clone(),
+                edition,
+                expected: fixture.with_extension(format!("{edition}.stderr")),
+            })),
+        }
+    }
+    for (listed, _) in EDITIONS {
+        assert!(
+            fixtures.iter().any(|f| f.file_stem() == Some(std::ffi::OsStr::new(listed))),
+            "EDITIONS lists {listed}, which is not a fixture in {UI_DIR}"
+        );
+    }
+    runs
+}
 
 /// The proc-macro dylib that cargo linked into this test run. Cargo puts it
 /// beside the test executable, in `target/<profile>/deps/`; after rebuilds
@@ -64,19 +112,15 @@ struct Outcome {
     problem: Option<String>,
 }
 
-fn check_fixture(
-    rustc: &str,
-    dylib: &Path,
-    fixture: &Path,
-    out_dir: &Path,
-    bless: bool,
-) -> Outcome {
-    let name = fixture.file_stem().unwrap().to_string_lossy().into_owned();
+fn check_fixture(rustc: &str, dylib: &Path, run: &Run, out_dir: &Path, bless: bool) -> Outcome {
+    let fixture = &run.fixture;
+    let stem = fixture.file_stem().unwrap().to_string_lossy().into_owned();
+    let name = run.name.clone();
     let relative = Path::new(UI_DIR).join(fixture.file_name().unwrap());
     let output = Command::new(rustc)
         .current_dir(MANIFEST_DIR)
-        .args(["--edition", "2021", "--crate-type", "lib", "--crate-name"])
-        .arg(format!("ui_{name}"))
+        .args(["--edition", run.edition, "--crate-type", "lib", "--crate-name"])
+        .arg(format!("ui_{stem}_{}", run.edition))
         .args(["--emit", "metadata", "--color", "never", "--diagnostic-width", "100"])
         .arg("--extern")
         .arg(format!("velkan={}", dylib.display()))
@@ -86,7 +130,7 @@ fn check_fixture(
         .output()
         .unwrap_or_else(|e| panic!("cannot run {rustc}: {e}"));
     let actual = normalize(&String::from_utf8_lossy(&output.stderr));
-    let expected_path = fixture.with_extension("stderr");
+    let expected_path = &run.expected;
 
     if output.status.success() {
         let problem =
@@ -94,10 +138,10 @@ fn check_fixture(
         return Outcome { name, problem: Some(problem) };
     }
     if bless {
-        fs::write(&expected_path, &actual).expect("write the .stderr file");
+        fs::write(expected_path, &actual).expect("write the .stderr file");
         return Outcome { name, problem: None };
     }
-    let problem = match fs::read_to_string(&expected_path) {
+    let problem = match fs::read_to_string(expected_path) {
         Err(_) => Some(format!("{} is missing; rustc printed:\n{actual}", expected_path.display())),
         Ok(expected) if expected == actual => None,
         Ok(expected) => Some(format!(
@@ -127,10 +171,11 @@ fn ui() {
 
     // One rustc per fixture, all at once: each takes a fraction of a second
     // of mostly start-up time.
+    let runs = runs(&fixtures);
     let outcomes: Vec<Outcome> = std::thread::scope(|scope| {
-        let handles: Vec<_> = fixtures
+        let handles: Vec<_> = runs
             .iter()
-            .map(|fixture| scope.spawn(|| check_fixture(&rustc, &dylib, fixture, &out_dir, bless)))
+            .map(|run| scope.spawn(|| check_fixture(&rustc, &dylib, run, &out_dir, bless)))
             .collect();
         handles.into_iter().map(|h| h.join().expect("fixture thread")).collect()
     });

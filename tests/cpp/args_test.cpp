@@ -76,8 +76,14 @@ TEST_F(ArgsTest, BadArgumentsReplaceTheItemWithCompileErrorAlone) {
   EXPECT_EQ(syntax::to_string(out),
             ":: core :: compile_error ! { \"expected #[velkan] or "
             "#[velkan(?Send)]\" }");
-  for (const syntax::Token& token : out.entries()) {
-    EXPECT_EQ(token.span(), syntax::Span::call_site());
+  // The path `::core::compile_error` resolves at the mixed site, located at
+  // the error's span; `!` and the braced message stand at the span itself.
+  const syntax::Span located = syntax::Span::call_site();
+  for (size_t i = 0; i < out.entries().size(); ++i) {
+    const bool path = i < 6;
+    EXPECT_EQ(out.entries()[i].span(),
+              path ? located.with_mixed_site_hygiene() : located)
+        << i;
   }
 }
 
