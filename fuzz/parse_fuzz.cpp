@@ -1,7 +1,9 @@
 // Arbitrary bytes through lexer, parser, printer and the macro's expansion:
 //   - a text that lexes and parses as a file prints back to the very tokens
-//     it was lexed into;
-//   - parsing those printed tokens again gives the same tree (same dump);
+//     it was lexed into, but for the lifetime parameters that the printer
+//     moves to the front of each generic parameter list;
+//   - parsing those printed tokens again gives the same tree (same dump),
+//     with the parameters in that order;
 //   - every top-level trait and trait impl of the file, handed to the engine
 //     with `#[velkan]` and with `#[velkan(?Send)]` arguments, comes back
 //     either as compile errors or as tokens that parse as one item.
@@ -10,10 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host_call.h"
+#include "printing_order.h"
 #include "syntax/compare.h"
 #include "syntax/dump.h"
 #include "syntax/lexer.h"
@@ -115,18 +119,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   syntax::TokenStream printed;
   syntax::print(*first, printed);
-  if (auto diff = syntax::first_difference(tokens, printed.entries())) {
+  std::optional<syntax::TokenStream> expected =
+      velkan::fuzz::expected_print(tokens, *first);
+  if (!expected) fail("round trip: a parameter list's tokens were not lexed");
+  if (auto diff =
+          syntax::first_difference(expected->entries(), printed.entries())) {
     fail("round trip: printed tokens differ from the lexed ones",
-         "at entry " + std::to_string(*diff) + ": lexed `" +
-             entry_text(tokens, *diff) + "`, printed `" +
+         "at entry " + std::to_string(*diff) + ": expected `" +
+             entry_text(expected->entries(), *diff) + "`, printed `" +
              entry_text(printed.entries(), *diff) + "`");
   }
 
   syntax::File* second = parse_file(printed.entries(), arena);
   if (second == nullptr) fail("round trip: printed tokens do not parse");
-  if (syntax::dump(*first) != syntax::dump(*second)) {
-    fail("round trip: second parse gives another tree");
-  }
 
   syntax::LexResult send_args = syntax::lex_at("?Send", syntax::Span(), arena);
   if (!send_args.ok()) fail("cannot lex the ?Send arguments");
@@ -136,6 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     syntax::print(*item, item_tokens);
     check_expansion({}, item_tokens.entries(), arena);
     check_expansion(send_args.stream().entries(), item_tokens.entries(), arena);
+  }
+
+  // Last, as it reorders the first tree.
+  velkan::fuzz::put_params_in_printing_order(*first);
+  if (syntax::dump(*first) != syntax::dump(*second)) {
+    fail("round trip: second parse gives another tree");
   }
   return 0;
 }

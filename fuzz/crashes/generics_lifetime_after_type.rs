@@ -1,0 +1,1 @@
+struct P<T, 'a>;
