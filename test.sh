@@ -1,47 +1,61 @@
 #!/usr/bin/env bash
 # Runs velkan's test suites in order and stops at the first failure.
 #
-#   ./test.sh               every default suite: fmt, cpp, cargo, clippy,
+#   ./test.sh               every default suite: fmt, cpp, cargo, clippy, msrv,
 #                           nightly, oracle, corpus, fuzz
 #   ./test.sh cargo         only the named suites, in the order given
 #   ./test.sh sanitize      the C++ unit tests under ASan + UBSan (CI runs it)
 #
+# Before the first suite, the Debian packages the chosen suites need and
+# lack are installed (SUITE_PACKAGES; as root, or through sudo; apt's output
+# goes to build-logs/apt.log). The corpus suite installs the corpus itself.
+#
 # Environment: JOBS (default: nproc), BUILD_TYPE (default: RelWithDebInfo),
-# NIGHTLY=required to fail (rather than skip) the nightly and oracle suites
-# when no nightly toolchain is installed.
-# A suite is a function suite_<name>; to add one, write the function and, if
-# it belongs to the default run, append its name to DEFAULT_SUITES.
+# VELKAN_CORPUS_DIR (the corpus; default ../shared/corpus beside the
+# checkout). NIGHTLY=required, CORPUS=required and MSRV=required fail the
+# nightly and oracle, the corpus and the msrv suite when what they need is
+# missing, instead of skipping them.
+# A suite is a function suite_<name>; to add one, write the function, list
+# its Debian packages in SUITE_PACKAGES and, if it belongs to the default
+# run, append its name to DEFAULT_SUITES.
 set -Eeuo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-DEFAULT_SUITES=(fmt cpp cargo clippy nightly oracle corpus fuzz)
-JOBS=${JOBS:-$(nproc)}
+DEFAULT_SUITES=(fmt cpp cargo clippy msrv nightly oracle corpus fuzz)
+export JOBS=${JOBS:-$(nproc)}
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 
-# Debian packages the suites need; a fresh machine gets the missing ones.
-APT_PACKAGES=(cmake make g++ clang clang-format libgtest-dev libbenchmark-dev)
+# The Debian packages each suite needs (the Rust toolchains come from
+# rustup, except the msrv suite's rustc 1.63, which is Debian 12's).
+declare -A SUITE_PACKAGES=(
+  [fmt]="clang-format"
+  [cpp]="cmake make g++ libgtest-dev libbenchmark-dev"
+  [cargo]="g++"
+  [clippy]="g++"
+  [msrv]="g++ rustc cargo"
+  [nightly]="g++"
+  [oracle]="cmake make g++ python3"
+  [corpus]="cmake make g++"
+  [fuzz]="cmake make clang libclang-rt-14-dev"
+  [sanitize]="cmake make g++ libgtest-dev"
+)
 
 current_step=setup
 step() { current_step=$*; printf '\n==> %s\n' "$*"; }
 trap 'printf "\n==> FAILED: %s\n" "$current_step" >&2' ERR
 die() { printf 'test.sh: %s\n' "$*" >&2; exit 1; }
-
-install_missing_packages() {
-  local missing=() pkg
-  for pkg in "${APT_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$pkg")
-  done
-  [[ ${#missing[@]} -eq 0 ]] && return
-  step "installing ${missing[*]}"
-  local sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# A suite that cannot run here says why and returns; main reports it skipped.
+skip() {
+  suite_skipped=1
+  printf 'skipped: %s\n' "$*"
 }
 
+# shellcheck source=scripts/packages.sh
+source scripts/packages.sh
+
+# rustup's cargo and rustc, ahead of Debian's (the msrv suite's) on PATH.
 require_cargo() {
-  if ! command -v cargo >/dev/null && [[ -x $HOME/.cargo/bin/cargo ]]; then
+  if [[ -x $HOME/.cargo/bin/cargo && :$PATH: != :$HOME/.cargo/bin:* ]]; then
     PATH=$HOME/.cargo/bin:$PATH
   fi
   command -v cargo >/dev/null || die "cargo not found: install a Rust toolchain (rustup, stable)"
@@ -113,6 +127,31 @@ suite_clippy() {
   cargo clippy --workspace --all-targets --quiet -- -D warnings
 }
 
+# The oldest Rust the crate declares (rust-version in Cargo.toml) builds the
+# library and a program that uses the macro: Debian 12's rustc and cargo,
+# in /usr/bin beside rustup's toolchains, build the crate in a target
+# directory of their own, then compile and run examples/showcase.rs against
+# it, warnings denied. The tests need a newer Rust and are not built.
+# Skipped when /usr/bin/rustc is not that version, unless MSRV=required.
+suite_msrv() {
+  local want have dir=${CARGO_TARGET_DIR:-target}/msrv
+  want=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' Cargo.toml)
+  have=$(/usr/bin/rustc --version 2>/dev/null | awk '{print $2}') || true
+  if [[ $have != "$want" && $have != "$want".* ]]; then
+    [[ ${MSRV:-} != required ]] || die "no rustc $want in /usr/bin (found '${have:-none}'): apt-get install rustc cargo on Debian 12"
+    skip "no rustc $want in /usr/bin (found '${have:-none}'; Debian 12's rustc and cargo packages are $want)"
+    return
+  fi
+  step "cargo $want build --lib (/usr/bin/cargo, rustc $have)"
+  RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR=$dir \
+    /usr/bin/cargo build --lib --quiet
+  step "rustc $have examples/showcase.rs"
+  /usr/bin/rustc --edition 2021 --crate-name showcase -D warnings \
+    --extern velkan="$dir/debug/libvelkan.so" -o "$dir/showcase" examples/showcase.rs
+  step "run showcase (built by rustc $have)"
+  "$dir/showcase" >/dev/null
+}
+
 # Programs that need nightly-only language features (tests/nightly/*.rs, each
 # with a main that asserts): the macro is built with the nightly toolchain in
 # a target directory of its own, then each program is compiled against it
@@ -122,7 +161,7 @@ suite_nightly() {
   require_cargo
   if ! rustup run nightly rustc --version >/dev/null 2>&1; then
     [[ ${NIGHTLY:-} != required ]] || die "no nightly toolchain: rustup toolchain install nightly"
-    printf 'skipped: no nightly toolchain (rustup toolchain install nightly)\n'
+    skip "no nightly toolchain (rustup toolchain install nightly)"
     return
   fi
   local dir=${CARGO_TARGET_DIR:-target}/nightly program name
@@ -143,9 +182,10 @@ suite_nightly() {
 # Skipped when no nightly toolchain is installed (the check uses rustc's
 # -Z options), unless NIGHTLY=required.
 suite_oracle() {
+  require_cargo
   if ! rustc +nightly --version >/dev/null 2>&1; then
     [[ ${NIGHTLY:-} != required ]] || die "no nightly toolchain: rustup toolchain install nightly"
-    printf 'skipped: no nightly toolchain (rustup toolchain install nightly)\n'
+    skip "no nightly toolchain (rustup toolchain install nightly)"
     return
   fi
   command -v python3 >/dev/null || die "python3 not found (the oracle runner is a Python script)"
@@ -156,13 +196,21 @@ suite_oracle() {
   python3 scripts/rustc_oracle.py --paren-print build/paren-print --jobs "$JOBS"
 }
 
-# The parser over the real-world corpus (installed from Debian's packages if
-# missing): every file rustc accepts must print back token for token, spans
-# included; fewer than CORPUS_MIN_PASS percent passing fails the suite.
+# The parser over the real-world corpus (its files installed from Debian's
+# packages if missing): every file rustc accepts must print back token for
+# token, spans included; fewer than CORPUS_MIN_PASS percent passing fails
+# the suite. Without the corpus directory scripts/corpus.sh says in one line
+# how to get it, and the suite is skipped unless CORPUS=required.
 suite_corpus() {
   step "scripts/corpus.sh (every file, -j$JOBS)"
-  BUILD_DIR=build-corpus JOBS=$JOBS scripts/corpus.sh --jobs "$JOBS" \
-    --min-pass "${CORPUS_MIN_PASS:-99.9}"
+  local status=0
+  BUILD_DIR=build-corpus scripts/corpus.sh --jobs "$JOBS" \
+    --min-pass "${CORPUS_MIN_PASS:-99.9}" || status=$?
+  if [[ $status -eq 77 && ${CORPUS:-} != required ]]; then
+    skip "no corpus"
+    return
+  fi
+  return "$status"
 }
 
 # A short run of each fuzz target (FUZZ_SECONDS each, default 60): no crash,
@@ -178,15 +226,27 @@ main() {
   for suite in "${suites[@]}"; do
     declare -F "suite_$suite" >/dev/null || die "unknown suite '$suite'"
   done
-  install_missing_packages
-  local start=$SECONDS began
+  local packages=()
   for suite in "${suites[@]}"; do
-    began=$SECONDS
+    # shellcheck disable=SC2206  # the lists are words
+    packages+=(${SUITE_PACKAGES[$suite]:-})
+  done
+  mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u | grep .)
+  install_packages "${packages[@]}"
+  local start=$SECONDS began skipped=()
+  for suite in "${suites[@]}"; do
+    began=$SECONDS suite_skipped=0
     step "suite $suite"
     "suite_$suite"
-    printf '==> suite %s passed in %ds\n' "$suite" $((SECONDS - began))
+    if [[ $suite_skipped -eq 1 ]]; then
+      printf '==> suite %s skipped\n' "$suite"
+      skipped+=("$suite")
+    else
+      printf '==> suite %s passed in %ds\n' "$suite" $((SECONDS - began))
+    fi
   done
-  printf '\n==> all suites passed (%s) in %ds\n' "${suites[*]}" $((SECONDS - start))
+  printf '\n==> all suites passed (%s) in %ds%s\n' "${suites[*]}" $((SECONDS - start)) \
+    "${skipped[*]:+; skipped: ${skipped[*]}}"
 }
 
 main "$@"

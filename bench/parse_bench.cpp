@@ -5,7 +5,8 @@
 //
 // The corpus is a list of files (one path per line, optionally a tab and an
 // edition), or else the first N rows of the verdicts file whose status is
-// `ok` (default /work/shared/corpus/verdicts.tsv, N = 2000). The environment
+// `ok` (default verdicts.tsv of the corpus: $VELKAN_CORPUS_DIR, else
+// ../shared/corpus beside the checkout; N = 2000). The environment
 // variables VELKAN_BENCH_FILES, VELKAN_BENCH_VERDICTS and VELKAN_BENCH_COUNT
 // stand for the flags. Files that are missing, or that the parser rejects,
 // are left out (the count is printed first).
@@ -40,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corpus_location.h"
 #include "read_file.h"
 #include "syntax/arena.h"
 #include "syntax/lexer.h"
@@ -141,8 +143,10 @@ auto load_corpus(const std::string& files, const std::string& verdicts,
                  size_t count) -> bool {
   std::ifstream list(files.empty() ? verdicts : files);
   if (!list) {
-    std::fprintf(stderr, "parse-bench: cannot read %s\n",
-                 (files.empty() ? verdicts : files).c_str());
+    std::fprintf(stderr, "parse-bench: cannot read %s%s%s\n",
+                 (files.empty() ? verdicts : files).c_str(),
+                 files.empty() ? ": " : "",
+                 files.empty() ? velkan::tools::kCorpusHint : "");
     return false;
   }
   size_t listed = 0;
@@ -341,7 +345,7 @@ auto main(int argc, char** argv) -> int {
   benchmark::Initialize(&argc, argv);
   std::string files = env_or("VELKAN_BENCH_FILES", "");
   std::string verdicts =
-      env_or("VELKAN_BENCH_VERDICTS", "/work/shared/corpus/verdicts.tsv");
+      env_or("VELKAN_BENCH_VERDICTS", velkan::tools::default_verdicts());
   size_t count =
       std::strtoull(env_or("VELKAN_BENCH_COUNT", "2000").c_str(), nullptr, 10);
   for (int i = 1; i < argc; ++i) {

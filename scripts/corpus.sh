@@ -8,20 +8,32 @@
 #   scripts/corpus.sh --filter /library/core/ --examples 5
 #
 # The report goes to build-corpus/corpus-report.txt unless --report is given.
-# Environment: CORPUS_DIR (the shared corpus directory; default ../shared/corpus
-# beside the checkout, else /work/shared/corpus), BUILD_DIR (build-corpus),
-# JOBS (build parallelism, default nproc).
+# Environment: VELKAN_CORPUS_DIR (the corpus directory, with verdicts.tsv and
+# install.sh; default ../shared/corpus beside the checkout), BUILD_DIR
+# (build-corpus), JOBS (build parallelism, default nproc).
+#
+# Without the corpus directory it prints one line saying how to get it and
+# exits with status 77 (test.sh then skips the corpus suite). The corpus's
+# files, about 440 Debian packages of Rust sources (70 MB to download,
+# 490 MB installed), are installed on first use, as root or through sudo;
+# apt's output goes to build-logs/corpus.log.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 die() { printf 'corpus.sh: %s\n' "$*" >&2; exit 1; }
+# shellcheck source=scripts/packages.sh
+source scripts/packages.sh
+
+# Exit status for "no corpus here", which test.sh reports as a skip.
+readonly NO_CORPUS=77
 
 find_corpus_dir() {
-  local dir
-  for dir in "${CORPUS_DIR:-}" ../shared/corpus /work/shared/corpus; do
-    [[ -n $dir && -f $dir/verdicts.tsv ]] && { (cd "$dir" && pwd); return; }
-  done
-  die "no corpus directory with verdicts.tsv (tried \$CORPUS_DIR, ../shared/corpus, /work/shared/corpus)"
+  local dir=${VELKAN_CORPUS_DIR:-../shared/corpus}
+  if [[ ! -f $dir/verdicts.tsv ]]; then
+    printf 'corpus.sh: no corpus at %s (no verdicts.tsv): the corpus is the project'"'"'s shared/corpus directory; put it beside the checkout as ../shared/corpus or set VELKAN_CORPUS_DIR to it\n' "$dir" >&2
+    exit "$NO_CORPUS"
+  fi
+  (cd "$dir" && pwd)
 }
 
 corpus_installed() {
@@ -34,10 +46,11 @@ corpus_installed() {
 # corpus is plain source files, so the fallback unpacks exactly the allowed
 # packages of the install set, without their maintainer scripts.
 install_corpus() {
-  local corpus=$1
-  [[ $(id -u) -eq 0 ]] || die "the corpus is not installed and installing it needs root (apt-get)"
-  echo "corpus.sh: installing the corpus" >&2
-  if bash "$corpus/install.sh"; then return; fi
+  local corpus=$1 log
+  log=$(setup_log corpus)
+  printf 'corpus.sh: installing the corpus: %s Debian packages of Rust sources (apt-get, output in %s)\n' \
+    "$(grep -c . "$corpus/allowed-packages.txt")" "$log" >&2
+  if run_logged "$log" as_root bash "$corpus/install.sh"; then return; fi
   echo "corpus.sh: install.sh refused; unpacking the allowed packages only" >&2
   local work
   work=$(mktemp -d)
@@ -47,10 +60,10 @@ install_corpus() {
   apt-get install -s --no-install-recommends rust-web-src $(cat "$corpus/pkgs.txt") |
     awk '/^Inst /{print $2}' | grep -x -F -f "$corpus/allowed-packages.txt" >"$work/packages.txt" ||
     die "no installable corpus packages"
-  (cd "$work" && xargs -a packages.txt apt-get download -q >/dev/null) ||
-    die "apt-get download failed"
+  (cd "$work" && run_logged "$log" xargs -a packages.txt apt-get download) ||
+    die "apt-get download failed (see $log)"
   local deb
-  for deb in "$work"/*.deb; do dpkg-deb -x "$deb" /; done
+  for deb in "$work"/*.deb; do as_root dpkg-deb -x "$deb" /; done
   corpus_installed || die "the corpus is still missing after unpacking"
 }
 

@@ -7,6 +7,7 @@
 #
 # usage: scripts/fuzz.sh [SECONDS]
 # env:   VELKAN_FUZZ_BUILD      build directory (default build-fuzz)
+#        JOBS                   build parallelism (default nproc)
 #        VELKAN_FUZZ_ARTIFACTS  where failing inputs go
 #        VELKAN_FUZZ_TARGETS    targets to run (default "lex_fuzz parse_fuzz")
 set -euo pipefail
@@ -19,7 +20,7 @@ targets=${VELKAN_FUZZ_TARGETS:-lex_fuzz parse_fuzz}
 CXX=${CXX:-clang++} cmake -S "$repo" -B "$build" -DVELKAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # shellcheck disable=SC2086
-cmake --build "$build" -j"$(nproc)" --target $targets >/dev/null
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target $targets >/dev/null
 
 mkdir -p "$artifacts"
 work=$(mktemp -d)

@@ -33,6 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "corpus_location.h"
 #include "read_file.h"
 #include "syntax/arena.h"
 #include "syntax/compare.h"
@@ -46,9 +47,6 @@ namespace {
 using syntax::Edition;
 using velkan::tools::read_file;
 
-constexpr std::string_view kDefaultVerdicts =
-    "/work/shared/corpus/verdicts.tsv";
-
 // Directories of machine-generated code (about 1.5 M lines), left out by
 // --skip-generated.
 constexpr std::string_view kGeneratedDirs[] = {
@@ -57,7 +55,7 @@ constexpr std::string_view kGeneratedDirs[] = {
 };
 
 struct Options {
-  std::string verdicts{kDefaultVerdicts};
+  std::string verdicts = velkan::tools::default_verdicts();
   std::string files;
   std::string filter;
   std::string report = "corpus-report.txt";
@@ -111,7 +109,8 @@ auto is_generated(std::string_view path) -> bool {
 auto select_jobs(const Options& options, std::vector<Job>& jobs) -> bool {
   std::ifstream verdicts(options.verdicts);
   if (!verdicts) {
-    std::cerr << "corpus-roundtrip: cannot read " << options.verdicts << "\n";
+    std::cerr << "corpus-roundtrip: cannot read " << options.verdicts << ": "
+              << velkan::tools::kCorpusHint << "\n";
     return false;
   }
   std::vector<Job> candidates;
@@ -291,7 +290,7 @@ void usage() {
   std::cerr
       << "usage: corpus-roundtrip [options]\n"
          "  --verdicts FILE    corpus list (default "
-      << kDefaultVerdicts
+      << velkan::tools::default_verdicts()
       << ")\n"
          "  --files FILE       check these paths instead (path[TAB edition])\n"
          "  --filter TEXT      only paths containing TEXT\n"
