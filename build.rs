@@ -67,6 +67,12 @@ pub fn build_engine(root: &Path, extra_sources: &[PathBuf]) -> Result<(), String
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").ok_or("OUT_DIR is not set")?);
     let target = env::var("TARGET").unwrap_or_default();
     let tools = Tools::from_env(&target);
+    // The compiler first: when there is none, its message is all the build
+    // prints, not the last lines after cargo's rerun directives.
+    let compiler = find_compiler(&tools, &out_dir)?;
+    for name in &tools.watched_env {
+        println!("cargo:rerun-if-env-changed={name}");
+    }
 
     let list = root.join(SOURCE_LIST);
     println!("cargo:rerun-if-changed={}", list.display());
@@ -85,7 +91,6 @@ pub fn build_engine(root: &Path, extra_sources: &[PathBuf]) -> Result<(), String
         }
     }
 
-    let compiler = find_compiler(&tools, &out_dir)?;
     let mut flags: Vec<OsString> = [
         "-std=c++20",
         OPT_LEVEL,
@@ -138,25 +143,29 @@ struct Tools {
     /// `CXXSTDLIB`: Some("") links no C++ runtime.
     cxx_stdlib: Option<String>,
     jobs: usize,
+    /// The variables read, for cargo to rerun the build when one changes.
+    watched_env: Vec<String>,
 }
 
 impl Tools {
     fn from_env(target: &str) -> Tools {
+        let mut watched_env = Vec::new();
+        let mut read = |var| target_env(var, target, &mut watched_env);
         let words = |value: String| value.split_whitespace().map(String::from).collect::<Vec<_>>();
-        let cxx = target_env("CXX", target).map(words).filter(|w| !w.is_empty());
-        let cxxflags = target_env("CXXFLAGS", target).map(words).unwrap_or_default();
-        let ar = target_env("AR", target)
+        let cxx = read("CXX").map(words).filter(|w| !w.is_empty());
+        let cxxflags = read("CXXFLAGS").map(words).unwrap_or_default();
+        let ar = read("AR")
             .map(words)
             .filter(|w| !w.is_empty())
             .unwrap_or_else(|| vec!["ar".to_string()]);
-        let cxx_stdlib = target_env("CXXSTDLIB", target);
+        let cxx_stdlib = read("CXXSTDLIB");
         let jobs = env::var("NUM_JOBS")
             .ok()
             .and_then(|n| n.parse().ok())
             .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
             .unwrap_or(1)
             .max(1);
-        Tools { cxx, cxxflags, ar, cxx_stdlib, jobs }
+        Tools { cxx, cxxflags, ar, cxx_stdlib, jobs, watched_env }
     }
 
     /// The C++ runtime to link: CXXSTDLIB if set, libc++ where the compiler is
@@ -172,21 +181,17 @@ impl Tools {
 
 /// The first of `VAR_<target>`, `VAR_<target with underscores>`, `HOST_VAR`
 /// and `VAR` that is set, as the usual native-build conventions have it (a
-/// proc macro is always built for the host).
-fn target_env(var: &str, target: &str) -> Option<String> {
+/// proc macro is always built for the host). Every name is added to
+/// `watched`.
+fn target_env(var: &str, target: &str, watched: &mut Vec<String>) -> Option<String> {
     let names = [
         format!("{var}_{target}"),
         format!("{var}_{}", target.replace('-', "_")),
         format!("HOST_{var}"),
         var.to_string(),
     ];
-    let mut found = None;
-    for name in &names {
-        println!("cargo:rerun-if-env-changed={name}");
-        if found.is_none() {
-            found = env::var(name).ok();
-        }
-    }
+    let found = names.iter().find_map(|name| env::var(name).ok());
+    watched.extend(names);
     found
 }
 
