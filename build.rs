@@ -16,18 +16,10 @@ use std::thread;
 
 /// The engine runs inside the compiler on every expansion, so even a debug
 /// build of a user's crate wants it optimised, whatever cargo's profile.
-/// Measured with bench/opt_level.sh on the engine of 31 translation units
-/// (g++ 12): compile CPU -O0 40 s, -O1 39 s, -O2 46 s, -O3 46 s (header and
-/// template weight dominate, not the optimiser); instructions to lex a
-/// 400-trait file and pass it through the bridge once: -O0 1550 M, -O1
-/// 261 M, -O2 202 M, -O3 196 M. -O2 costs a sixth more compile time than
-/// -O1, paid once per cold build, and saves a fifth of the engine's time on
-/// every check; -O3 adds size for little. Measured again once the engine
-/// was compiled as unity units, where the optimiser is most of the cost: the
-/// whole engine as one unit takes 10.9 s of CPU at -O1 and 17.6 s at -O2,
-/// and parse+print runs 18% slower at -O1 (15% more instructions). -O2 is
-/// kept for now; it is the one trade to revisit if cold builds matter more
-/// than expansion time. CXXFLAGS can override it.
+/// -O2 rather than -O1: the cold build takes about 1.6 times the CPU, paid
+/// once, while at -O1 every expansion after it runs about 15 % more
+/// instructions; -O3 adds size for little. Figures and their history:
+/// bench/README.md. CXXFLAGS can override it.
 const OPT_LEVEL: &str = "-O2";
 
 /// Directories searched for `#include`s, relative to the package root.
@@ -40,9 +32,9 @@ const LIBRARY: &str = "velkan_engine";
 
 /// The engine is compiled as a few unity units, each including several of
 /// its sources, rather than one unit per source: every source includes the
-/// same syntax headers, and parsing them in 36 units cost more than half of
-/// the build's CPU (g++ 12, -O2: 51 s in 36 units, 23 s in 4, 19 s in 2).
-/// More units than this buy little wall time for much CPU.
+/// same syntax headers, and parsing them once per source was more than half
+/// of the build's CPU. More units than this buy little wall time for much
+/// CPU (bench/README.md, cold build).
 const MAX_UNITS: usize = 4;
 
 const PROBE: &str = "\
