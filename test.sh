@@ -26,7 +26,9 @@ export JOBS=${JOBS:-$(nproc)}
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 
 # The Debian packages each suite needs (the Rust toolchains come from
-# rustup, except the msrv suite's rustc 1.63, which is Debian 12's).
+# rustup, except the msrv suite's rustc 1.63, which is Debian 12's). Every
+# CMake configuration needs GoogleTest; the benchmarks are built when
+# Google Benchmark is there.
 declare -A SUITE_PACKAGES=(
   [fmt]="clang-format"
   [cpp]="cmake make g++ libgtest-dev libbenchmark-dev"
@@ -34,9 +36,9 @@ declare -A SUITE_PACKAGES=(
   [clippy]="g++"
   [msrv]="g++ rustc cargo"
   [nightly]="g++"
-  [oracle]="cmake make g++ python3"
-  [corpus]="cmake make g++"
-  [fuzz]="cmake make clang libclang-rt-14-dev"
+  [oracle]="cmake make g++ libgtest-dev python3"
+  [corpus]="cmake make g++ libgtest-dev"
+  [fuzz]="cmake make clang libclang-rt-14-dev libgtest-dev"
   [sanitize]="cmake make g++ libgtest-dev"
 )
 
