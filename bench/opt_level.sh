@@ -30,7 +30,9 @@ for level in -O0 -O1 -O2 -O3; do
   printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '"$0" "$@" -c {} -o "'"$dir"'/$(echo {} | tr / _).o"' "$cxx" "${flags[@]}" "$level" 2>>"$work/warnings.log"
   w1=$(now)
   kib=$(du -k -c "$dir"/*.o | tail -1 | cut -f1)
-  "$cxx" "${flags[@]}" "$level" bench/opt_driver.cpp "$dir"/*.o -o "$dir/driver"
+  # The driver lexes its input: the lexer is not part of the crate's engine.
+  "$cxx" "${flags[@]}" "$level" bench/opt_driver.cpp syntax/src/token/{lexer,unicode_tables,source_map}.cpp \
+    "$dir"/*.o -o "$dir/driver"
   read -r _ _ _ lex _ call < <("$dir/driver" "$work/input.rs")
   instructions=$(VELKAN_BENCH_RUNS=1 valgrind --tool=callgrind --callgrind-out-file=/dev/null \
     "$dir/driver" "$work/input.rs" 2>&1 >/dev/null | sed -n 's/.*Collected : //p')

@@ -146,7 +146,7 @@ void transform_block(Context context, const syntax::Signature& sig,
     if (ret == nullptr) return;
     replace_impl_trait_with_infer(ret, arena);
     auto ret_tokens = [&](TokenStream& out) { syntax::print(*ret, out); };
-    syntax::quote(inner, arena,
+    syntax::quote(inner,
                   "if let ::core::option::Option::Some(__ret) = "
                   "::core::option::Option::None::<#ret> {"
                   " #[allow(unreachable_code)] return __ret; }",

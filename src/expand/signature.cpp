@@ -245,7 +245,7 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
         .push_ident("Send")
         .push_punct("+");
   b.push_lifetime("velkan");
-  syntax::quote(output, arena,
+  syntax::quote(output,
                 "::core::pin::Pin<Box<dyn ::core::future::Future<Output = "
                 "#ret> + #bounds>>",
                 {{"ret", ret_type}, {"bounds", bounds}});

@@ -57,8 +57,7 @@ TEST(TokenBuilder, RepeatsWithSeparator) {
 
 TEST(Quote, FixedTokensLexLikeSource) {
   TokenStream out;
-  Arena arena;
-  quote(out, arena,
+  quote(out,
         "impl<'a, T> Foo for ::x::Y<T> where T: 'a { fn f(&self) -> "
         "Vec<Vec<u8>> {} }");
   EXPECT_EQ(to_string(out),
@@ -69,8 +68,49 @@ TEST(Quote, FixedTokensLexLikeSource) {
   EXPECT_NE(shape(out).find(">~ >"), std::string::npos);
 
   TokenStream spanned;
-  quote(spanned, arena, "a::b", {}, Span(9));
+  quote(spanned, "a::b", {}, Span(9));
   EXPECT_EQ(shape(spanned), "a@9 :~@9 :@9 b@9");
+}
+
+// quote() tokenizes templates itself, without the lexer: on every construct
+// a template may hold, its tokens are the lexer's, spacing, spans, group
+// sizes and origins included.
+TEST(Quote, FixedTokensAreTheLexersTokens) {
+  const char* const templates[] = {
+      // The engine's fixed fragments, interpolations written out.
+      "::core::pin::Pin<Box<dyn ::core::future::Future<Output = T> + "
+      "::core::marker::Send + 'velkan>>",
+      "if let ::core::option::Option::Some(__ret) = "
+      "::core::option::Option::None::<T> { #[allow(unreachable_code)] "
+      "return __ret; }",
+      // Operators glued and spaced, lifetimes and labels after punctuation.
+      "a => b.c..=d ... -> x &&y || !z?; $x @ ~ %= ^= <<= >>= &'a &&'b",
+      "'outer: loop { break 'outer; } #![inner] #[outer] # [spaced] #!x",
+      // Literals, groups nested and empty.
+      "f(0, 1u8, 0x_ff, \"text\", \"a \\\" (b\") [[]] {()}",
+      "\n\t x \r\n y",
+  };
+  for (const char* text : templates) {
+    SCOPED_TRACE(text);
+    Arena arena;
+    LexResult lexed = lex_at(text, Span(9), arena);
+    ASSERT_TRUE(lexed.ok());
+    TokenStream quoted;
+    quote(quoted, text, {}, Span(9));
+    EXPECT_EQ(shape(quoted), shape(lexed.stream()));
+    ASSERT_EQ(quoted.size(), lexed.stream().size());
+    for (size_t i = 0; i < quoted.size(); ++i) {
+      const Token& got = quoted.entries()[i];
+      const Token& want = lexed.stream().entries()[i];
+      EXPECT_TRUE(got.same_as(want)) << "entry " << i;
+      EXPECT_EQ(got.inner_size(), want.inner_size()) << "entry " << i;
+      EXPECT_EQ(got.origin(), want.origin()) << "entry " << i;
+      EXPECT_EQ(got.is_reserved(Edition::E2021),
+                want.is_reserved(Edition::E2021))
+          << "entry " << i;
+    }
+    EXPECT_TRUE(quoted.balanced());
+  }
 }
 
 TEST(Quote, InterpolatesTokensStreamsAndCallables) {
@@ -85,7 +125,7 @@ TEST(Quote, InterpolatesTokensStreamsAndCallables) {
   };
   TokenStream out;
   quote(
-      out, arena, "fn #name(#args) -> #ret { #body }",
+      out, "fn #name(#args) -> #ret { #body }",
       {{"name", name}, {"args", args.stream()}, {"ret", name}, {"body", body}});
   EXPECT_EQ(to_string(out),
             "fn run (x : u8 , y : & 'a str) -> run { todo ! () }");
@@ -98,16 +138,14 @@ TEST(Quote, InterpolatesTokensStreamsAndCallables) {
 }
 
 TEST(Quote, PunctuationBeforeAnInterpolationIsAlone) {
-  Arena arena;
   Token x = Token::ident("x", Span::call_site());
   TokenStream out;
-  quote(out, arena, "&#x !#x", {{"x", x}});
+  quote(out, "&#x !#x", {{"x", x}});
   EXPECT_EQ(shape(out), "& x ! x");
   EXPECT_EQ(to_string(out), "& x ! x");
 }
 
 TEST(Quote, RepetitionsWalkListsInStep) {
-  Arena arena;
   Token a = Token::ident("a", Span::call_site());
   Token b = Token::ident("b", Span::call_site());
   Token t = Token::ident("T", Span::call_site());
@@ -116,7 +154,7 @@ TEST(Quote, RepetitionsWalkListsInStep) {
     TokenBuilder(out).push_ident(i == 0 ? "u8" : "u16");
   };
   TokenStream out;
-  quote(out, arena, "f(#(#name: #ty<#t>),*); g(#(#name)=>*); h(#(#name;)*)",
+  quote(out, "f(#(#name: #ty<#t>),*); g(#(#name)=>*); h(#(#name;)*)",
         {{"name", QuoteValue::list(names)},
          {"ty", QuoteValue::list(2, types)},
          {"t", t}});
@@ -128,14 +166,13 @@ TEST(Quote, RepetitionsWalkListsInStep) {
 
   TokenStream empty;
   std::vector<ToTokens> none;
-  quote(empty, arena, "[#(#x),*]", {{"x", QuoteValue::list(none)}});
+  quote(empty, "[#(#x),*]", {{"x", QuoteValue::list(none)}});
   EXPECT_EQ(to_string(empty), "[]");
 }
 
 TEST(Quote, HashWithoutNameStaysAToken) {
-  Arena arena;
   TokenStream out;
-  quote(out, arena, "#[inline] #![allow(x)] #(a) b");
+  quote(out, "#[inline] #![allow(x)] #(a) b");
   EXPECT_EQ(to_string(out), "# [inline] #! [allow (x)] # (a) b");
 }
 

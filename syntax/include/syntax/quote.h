@@ -3,10 +3,10 @@
 //
 // Two levels. TokenBuilder appends single tokens, groups and repetitions to
 // a stream, at its current span (the call site unless told otherwise) or at
-// a span given per call. quote() sits on it: it lexes a template such as
-// "fn #name(#args) -> #ret { #body }" with the lexer and appends its tokens,
-// replacing `#name` by the piece bound to `name` and `#( ... ) sep *` by one
-// copy of the body per element of the lists used inside it.
+// a span given per call. quote() sits on it: it tokenizes a template such
+// as "fn #name(#args) -> #ret { #body }" and appends its tokens, replacing
+// `#name` by the piece bound to `name` and `#( ... ) sep *` by one copy of
+// the body per element of the lists used inside it.
 //
 // Texts are not copied: identifier and literal texts passed in, and template
 // texts, must outlive the stream (string literals, the Arena, the input).
@@ -183,8 +183,11 @@ struct QuoteBinding {
 // replaced by its binding, `#( ... ) sep *` repeated once per element of the
 // list bindings it mentions (which must have the same length; other
 // bindings inside repeat as they are). `#` before anything else is a `#`
-// token. The template must lex and every `#name` must be bound (asserted).
-void quote(TokenStream& out, Arena& arena, std::string_view tmpl,
+// token. Templates are ASCII Rust written in the engine: identifiers,
+// lifetimes, punctuation, groups, integer and string literals, tokenized
+// as the lexer would lex them (edition 2021), straight into `out`. Anything
+// else, and an unbound `#name`, is a fault of the template (asserted).
+void quote(TokenStream& out, std::string_view tmpl,
            std::initializer_list<QuoteBinding> bindings = {},
            Span span = Span::call_site());
 

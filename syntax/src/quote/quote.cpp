@@ -2,8 +2,7 @@
 
 #include <cassert>
 #include <cstring>
-
-#include "syntax/lexer.h"
+#include <optional>
 
 namespace syntax {
 
@@ -79,52 +78,132 @@ namespace {
 
 constexpr size_t kNotRepeating = static_cast<size_t>(-1);
 
+// The template's characters. Templates are ASCII text written in the
+// engine, so these few classes are all the tokenizer needs; what they hold
+// tokenizes as the lexer would lex it (edition 2021).
+auto is_word_start(char c) -> bool {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+auto is_digit(char c) -> bool { return c >= '0' && c <= '9'; }
+auto is_word_char(char c) -> bool { return is_word_start(c) || is_digit(c); }
+auto is_space(char c) -> bool {
+  return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+auto is_punct_char(char c) -> bool {
+  return c != '\0' && std::strchr("=<>!~+-*/%^&|@.,;:#$?", c) != nullptr;
+}
+auto open_delimiter(char c) -> std::optional<Delimiter> {
+  switch (c) {
+    case '(':
+      return Delimiter::Parenthesis;
+    case '[':
+      return Delimiter::Bracket;
+    case '{':
+      return Delimiter::Brace;
+    default:
+      return std::nullopt;
+  }
+}
+auto is_close_delimiter(char c) -> bool {
+  return c == ')' || c == ']' || c == '}';
+}
+
+// Tokenizes a template and expands it straight into the output in one pass:
+// fixed tokens at the template's span, `#name` replaced by its binding and
+// `#( ... ) sep *` expanded by tokenizing its body once per element. No
+// stream of the template itself is built.
 class TemplateExpander {
  public:
-  TemplateExpander(TokenStream& out,
+  TemplateExpander(TokenStream& out, Span span,
                    std::initializer_list<QuoteBinding> bindings)
-      : out_(out), bindings_(bindings) {}
+      : out_(out), span_(span), bindings_(bindings) {}
 
-  // Appends `body` (whole trees of the lexed template) for repetition
-  // iteration `iteration` (kNotRepeating outside repetitions).
-  void expand(TokenSlice body, size_t iteration) {
+  // Appends the tokens of `text` (whole trees) for repetition iteration
+  // `iteration` (kNotRepeating outside repetitions).
+  void expand(std::string_view text, size_t iteration) {
     size_t i = 0;
-    while (i < body.size()) {
-      const Token& token = body[i];
-      if (token.is_punct('#') && i + 1 < body.size()) {
-        const Token& next = body[i + 1];
-        if (next.kind() == TokenKind::Ident) {
-          const QuoteValue* value = find(next.text());
-          assert(value != nullptr && "unbound #name in a quote template");
-          if (value != nullptr) {
-            assert((!value->is_list() || iteration != kNotRepeating) &&
-                   "a list interpolated outside #( ... )*");
-            loosen_last_punct();
-            value->append_to(out_, value->is_list() ? iteration : 0);
-          }
-          i += 2;
-          continue;
-        }
-        if (next.is_open(Delimiter::Parenthesis) && repetition(body, i)) {
-          continue;
-        }
+    while (i < text.size()) {
+      const char c = text[i];
+      const char next = at(text, i + 1);
+      if (is_space(c)) {
+        ++i;
+      } else if (c == '#' && is_word_start(next)) {
+        size_t end = word_end(text, i + 1);
+        interpolate(text.substr(i + 1, end - i - 1), iteration);
+        i = end;
+      } else if (c == '#' && next == '(' && repetition(text, i)) {
+        // `i` is past the repetition.
+      } else if (is_word_start(c)) {
+        size_t end = word_end(text, i);
+        assert(!(end == i + 1 && c == 'r' && at(text, end) == '#') &&
+               "raw identifiers are not template syntax");
+        out_.push(Token::ident(text.substr(i, end - i), span_));
+        i = end;
+      } else if (c == '\'' && is_word_start(next)) {
+        size_t end = word_end(text, i + 1);
+        out_.push(Token::punct('\'', Spacing::Joint, span_));
+        out_.push(Token::ident(text.substr(i + 1, end - i - 1), span_));
+        i = end;
+      } else if (is_digit(c)) {
+        size_t end = word_end(text, i);
+        out_.push(Token::literal(text.substr(i, end - i), span_));
+        i = end;
+      } else if (c == '"') {
+        size_t end = string_end(text, i);
+        out_.push(Token::literal(text.substr(i, end - i), span_));
+        i = end;
+      } else if (auto delimiter = open_delimiter(c)) {
+        out_.open_group(*delimiter, span_, span_);
+        ++i;
+      } else if (is_close_delimiter(c)) {
+        out_.close_group(span_);
+        ++i;
+      } else {
+        assert(is_punct_char(c) && "not template syntax");
+        assert(!(c == '/' && (next == '/' || next == '*')) &&
+               "comments are not template syntax");
+        // Joint when punctuation follows with no space, as the lexer has it.
+        out_.push(Token::punct(
+            c, is_punct_char(next) ? Spacing::Joint : Spacing::Alone, span_));
+        ++i;
       }
-      switch (token.kind()) {
-        case TokenKind::Open:
-          out_.open_group(token);
-          break;
-        case TokenKind::Close:
-          out_.close_group(token);
-          break;
-        default:
-          out_.push(token);
-          break;
-      }
-      ++i;
     }
   }
 
  private:
+  static auto at(std::string_view text, size_t i) -> char {
+    return i < text.size() ? text[i] : '\0';
+  }
+  static auto word_end(std::string_view text, size_t i) -> size_t {
+    while (i < text.size() && is_word_char(text[i])) ++i;
+    return i;
+  }
+  // Past the closing quote of the string literal at text[i] (and its
+  // suffix).
+  static auto string_end(std::string_view text, size_t i) -> size_t {
+    for (++i; i < text.size() && text[i] != '"'; ++i) {
+      if (text[i] == '\\') ++i;
+    }
+    assert(i < text.size() && "unterminated string in a template");
+    return word_end(text, i + 1);
+  }
+  // Past the delimiter that closes the one at text[i].
+  static auto group_end(std::string_view text, size_t i) -> size_t {
+    size_t depth = 0;
+    while (i < text.size()) {
+      char c = text[i];
+      if (c == '"') {
+        i = string_end(text, i);
+        continue;
+      }
+      ++i;
+      if (open_delimiter(c)) ++depth;
+      if (is_close_delimiter(c) && --depth == 0) return i;
+    }
+    assert(false && "unbalanced template");
+    return i;
+  }
+
   [[nodiscard]] auto find(std::string_view name) const -> const QuoteValue* {
     for (const QuoteBinding& binding : bindings_) {
       if (binding.name == name) return &binding.value;
@@ -132,7 +211,17 @@ class TemplateExpander {
     return nullptr;
   }
 
-  // A template punctuation character that was joint with the `#` of an
+  void interpolate(std::string_view name, size_t iteration) {
+    const QuoteValue* value = find(name);
+    assert(value != nullptr && "unbound #name in a quote template");
+    if (value == nullptr) return;
+    assert((!value->is_list() || iteration != kNotRepeating) &&
+           "a list interpolated outside #( ... )*");
+    loosen_last_punct();
+    value->append_to(out_, value->is_list() ? iteration : 0);
+  }
+
+  // A punctuation character that was joint with the `#` of an
   // interpolation (`&#x`) is alone in the output.
   void loosen_last_punct() {
     if (out_.empty()) return;
@@ -142,28 +231,35 @@ class TemplateExpander {
     }
   }
 
-  // `#( body ) separator *` at body[at]: expands it, advances `at` past it
-  // and returns true; false when the parenthesis is not followed by a
+  // `#( body ) separator *` at text[pos]: expands it, advances `pos` past
+  // it and returns true; false when the parenthesis is not followed by a
   // (separator and) `*`.
-  auto repetition(TokenSlice body, size_t& at) -> bool {
-    size_t open = at + 1;
-    size_t after = open + body[open].inner_size() + 2;
+  auto repetition(std::string_view text, size_t& pos) -> bool {
+    const size_t open = pos + 1;
+    const size_t after = group_end(text, open);
     size_t star = after;
+    while (star < text.size() && is_space(text[star])) ++star;
     // The separator: one operator, its characters joint but for the last.
-    while (star < body.size() && body[star].kind() == TokenKind::Punct &&
-           !body[star].is_punct('*')) {
-      bool joint = body[star].spacing() == Spacing::Joint;
+    const size_t separator_start = star;
+    while (star < text.size() && is_punct_char(text[star]) &&
+           text[star] != '*') {
+      bool joint = is_punct_char(at(text, star + 1));
       ++star;
       if (!joint) break;
     }
-    if (star >= body.size() || !body[star].is_punct('*')) return false;
-    TokenSlice inner = group_inner(body.subspan(open));
-    TokenSlice separator = body.subspan(after, star - after);
+    const std::string_view separator =
+        text.substr(separator_start, star - separator_start);
+    while (star < text.size() && is_space(text[star])) ++star;
+    if (star >= text.size() || text[star] != '*') return false;
+    const std::string_view inner = text.substr(open + 1, after - open - 2);
 
     size_t count = kNotRepeating;
     for (size_t i = 0; i + 1 < inner.size(); ++i) {
-      if (!inner[i].is_punct('#') || !inner[i + 1].is_ident()) continue;
-      const QuoteValue* value = find(inner[i + 1].text());
+      if (inner[i] == '"') i = string_end(inner, i) - 1;
+      if (inner[i] != '#' || !is_word_start(inner[i + 1])) continue;
+      const size_t end = word_end(inner, i + 1);
+      const QuoteValue* value = find(inner.substr(i + 1, end - i - 1));
+      i = end - 1;
       if (value == nullptr || !value->is_list()) continue;
       assert((count == kNotRepeating || count == value->count()) &&
              "lists of one repetition differ in length");
@@ -173,32 +269,23 @@ class TemplateExpander {
     if (count == kNotRepeating) count = 0;
 
     for (size_t n = 0; n < count; ++n) {
-      if (n > 0) {
-        for (size_t k = 0; k < separator.size(); ++k) {
-          Token punct = separator[k];
-          if (k + 1 == separator.size()) punct.set_spacing(Spacing::Alone);
-          out_.push(punct);
-        }
-      }
+      if (n > 0) TokenBuilder(out_, span_).push_punct(separator);
       expand(inner, n);
     }
-    at = star + 1;
+    pos = star + 1;
     return true;
   }
 
   TokenStream& out_;
+  Span span_;
   std::initializer_list<QuoteBinding> bindings_;
 };
 
 }  // namespace
 
-void quote(TokenStream& out, Arena& arena, std::string_view tmpl,
+void quote(TokenStream& out, std::string_view tmpl,
            std::initializer_list<QuoteBinding> bindings, Span span) {
-  LexResult lexed = lex_at(tmpl, span, arena);
-  assert(lexed.ok() && "a quote template must lex");
-  if (!lexed.ok()) return;
-  TemplateExpander(out, bindings)
-      .expand(lexed.stream().entries(), kNotRepeating);
+  TemplateExpander(out, span, bindings).expand(tmpl, kNotRepeating);
 }
 
 auto numbered_name(Arena& arena, std::string_view prefix, size_t number)
