@@ -55,12 +55,18 @@ skip() {
 # shellcheck source=scripts/packages.sh
 source scripts/packages.sh
 
-# rustup's cargo and rustc, ahead of Debian's (the msrv suite's) on PATH.
+# rustup's cargo and rustc, ahead of Debian's (the msrv suite's) on PATH,
+# and new enough for the tests.
 require_cargo() {
   if [[ -x $HOME/.cargo/bin/cargo && :$PATH: != :$HOME/.cargo/bin:* ]]; then
     PATH=$HOME/.cargo/bin:$PATH
   fi
   command -v cargo >/dev/null || die "cargo not found: install a Rust toolchain (rustup, stable)"
+  local version
+  version=$(cargo --version | awk '{print $2}')
+  if ! [[ $version =~ ^1\.([0-9]+) ]] || ((BASH_REMATCH[1] < 77)); then
+    die "cargo $version is older than the 1.77 the tests need: install a stable toolchain with rustup"
+  fi
 }
 
 # Configures and builds one CMake tree, then runs its tests with ctest.
