@@ -4,7 +4,7 @@
 # the tool (see tools/corpus_roundtrip.cpp), e.g.
 #
 #   scripts/corpus.sh                          every file, all cores
-#   scripts/corpus.sh --sample 10 --jobs 2     every 10th file, as in CI
+#   scripts/corpus.sh --sample 10 --jobs 2     every 10th file, on 2 cores
 #   scripts/corpus.sh --filter /library/core/ --examples 5
 #
 # The report goes to build-corpus/corpus-report.txt unless --report is given.
