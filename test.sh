@@ -109,7 +109,8 @@ suite_cpp() {
 }
 
 # The C++ unit tests under AddressSanitizer + UndefinedBehaviorSanitizer, in a
-# build tree of their own. Debug: assertions on, and the quickest to compile.
+# build tree of their own. Debug: the quickest to compile (the engine checks
+# its invariants in every build type, see syntax/check.h).
 suite_sanitize() {
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

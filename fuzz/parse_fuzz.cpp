@@ -6,8 +6,10 @@
 //     with the parameters in that order;
 //   - every top-level trait and trait impl of the file, handed to the engine
 //     with `#[velkan]` and with `#[velkan(?Send)]` arguments, comes back
-//     either as compile errors or as tokens that parse as one item.
-// Any failed check aborts with a one-line reason on stderr.
+//     either as compile errors about the input (never an internal error)
+//     or as tokens that parse as one item.
+// Any failed check aborts with a one-line reason on stderr; so does a
+// broken invariant of the parser (an InternalError, check.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -90,12 +92,28 @@ auto is_compile_error(TokenSlice out) -> bool {
          out[4].is_punct(':') && out[5].is_keyword("compile_error");
 }
 
+// A compile error about a fault of the engine, not of the input.
+auto is_internal_error(TokenSlice out) -> bool {
+  for (const syntax::Token& token : out) {
+    if (token.kind() == syntax::TokenKind::Literal &&
+        token.text().starts_with("\"velkan: internal error")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // One engine call, as the proc-macro layer makes it.
 void check_expansion(TokenSlice args, TokenSlice item, syntax::Arena& arena) {
   syntax::TokenStream out =
       velkan::tools::call_engine_as_host(args, item, arena);
   if (!out.balanced()) fail("expansion: unbalanced output");
-  if (is_compile_error(out.entries())) return;
+  if (is_compile_error(out.entries())) {
+    if (is_internal_error(out.entries())) {
+      fail("expansion: internal error", syntax::to_string(out));
+    }
+    return;
+  }
   syntax::ParseState state(arena);
   if (parse_one_item(out.entries(), state) == nullptr) {
     fail("expansion: output does not parse as an item",

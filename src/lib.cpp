@@ -5,6 +5,7 @@
 #include "args.h"
 #include "expand.h"
 #include "parse.h"
+#include "syntax/internal_error.h"
 #include "syntax/parse.h"
 
 namespace velkan {
@@ -69,10 +70,8 @@ auto compile_error(const syntax::Error& error, syntax::Arena& arena)
   return out;
 }
 
-}  // namespace
-
-auto velkan(syntax::TokenSlice args, syntax::TokenSlice item,
-            syntax::Arena& arena) -> syntax::TokenStream {
+auto expand_item(syntax::TokenSlice args, syntax::TokenSlice item,
+                 syntax::Arena& arena) -> syntax::TokenStream {
   syntax::ParseState state(arena);
   std::optional<Args> parsed_args = parse_args(args, state);
   if (!parsed_args) return compile_error(state.error(), arena);
@@ -95,6 +94,22 @@ auto velkan(syntax::TokenSlice args, syntax::TokenSlice item,
   out.reserve(item.size() + item.size() / 4);
   print_item(*parsed_item, out);
   return out;
+}
+
+}  // namespace
+
+auto velkan(syntax::TokenSlice args, syntax::TokenSlice item,
+            syntax::Arena& arena) -> syntax::TokenStream {
+  try {
+    return expand_item(args, item, arena);
+  } catch (const syntax::InternalError& fault) {
+    // A broken invariant of the engine: the user's input is not at fault,
+    // so the error stands at the attribute.
+    return compile_error(
+        syntax::Error::at(syntax::Span::call_site(),
+                          "velkan: internal error: " + fault.message()),
+        arena);
+  }
 }
 
 }  // namespace velkan

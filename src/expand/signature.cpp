@@ -249,11 +249,16 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
                 "::core::pin::Pin<Box<dyn ::core::future::Future<Output = "
                 "#ret> + #bounds>>",
                 {{"ret", ret_type}, {"bounds", bounds}});
-  syntax::ReturnType* ret = read_back(
-      output, context.state(), "return type", [](syntax::ParseStream& in) {
-        syntax::ReturnType* out = nullptr;
-        return syntax::parse_return_type(in, out) ? out : nullptr;
-      });
+  syntax::ReturnType* ret =
+      read_back(output, context.state(), "return type",
+                [](syntax::ParseStream& in) -> syntax::ReturnType* {
+                  // An absent return type is no success here: the step must
+                  // then record why it returns nothing.
+                  syntax::ReturnType* out = nullptr;
+                  if (!syntax::parse_return_type(in, out)) return nullptr;
+                  if (out == nullptr) in.fail_here("expected `->`");
+                  return out;
+                });
   if (ret != nullptr) sig.output = ret;
 }
 

@@ -111,13 +111,18 @@ auto parse_item_impl(ParseStream& in, Attrs attrs) -> ItemImpl*;
 
 // Runs `step` over all of `tokens` and requires that nothing is left: the
 // first leftover token is reported as "unexpected token". Errors at the end
-// of the input stand at the call site.
+// of the input stand at the call site. `step` keeps the step parsers'
+// convention: null only after recording an error.
 template <class Step>
 auto parse_whole(TokenSlice tokens, ParseState& state, Step step)
     -> decltype(step(std::declval<ParseStream&>())) {
   ParseStream in(tokens, state, Span::call_site());
   auto node = step(in);
-  if (!node || !in.expect_end()) return nullptr;
+  if (!node) {
+    check(state.failed(), "a parse step returned nothing and no error");
+    return nullptr;
+  }
+  if (!in.expect_end()) return nullptr;
   return node;
 }
 

@@ -5,7 +5,12 @@
 // return the node, or nullptr after recording an error in the shared
 // ParseState. Only the first error of a parse is kept: input from the
 // compiler is already balanced and a macro reports one error, so the parser
-// stops at the first one rather than recovering.
+// stops at the first one rather than recovering. A null without a recorded
+// error is a slip of the parser, which `error()` reports as an internal
+// error (check.h) instead of reading nothing.
+//
+// A parse that may have to be abandoned runs on a Speculation, which
+// commits it or rolls it back, error included.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +20,7 @@
 #include <string_view>
 
 #include "syntax/arena.h"
+#include "syntax/check.h"
 #include "syntax/edition.h"
 #include "syntax/error.h"
 #include "syntax/token_stream.h"
@@ -50,13 +56,15 @@ class ParseState {
   [[nodiscard]] auto edition() const -> Edition { return options_.edition; }
 
   [[nodiscard]] auto failed() const -> bool { return error_.has_value(); }
-  [[nodiscard]] auto error() const -> const Error& { return *error_; }
+  // The recorded error; there must be one.
+  [[nodiscard]] auto error() const -> const Error& {
+    check(error_.has_value(), "a parse step failed without recording an error");
+    return *error_;
+  }
   // Records `error` unless an earlier one is already recorded.
   void fail(Error error) {
     if (!error_) error_ = std::move(error);
   }
-  // Forgets the recorded error: for speculative parses that are abandoned.
-  void clear_error() { error_.reset(); }
 
   // Nesting depth, maintained by DepthGuard.
   int depth = 0;
@@ -67,6 +75,8 @@ class ParseState {
   }
 
  private:
+  friend class Speculation;
+
   Arena& arena_;
   ParseOptions options_;
   std::optional<Error> error_;
@@ -232,7 +242,10 @@ inline auto ParseStream::peek_group(Delimiter delimiter, size_t n) const
   return peek(n).is_open(delimiter);
 }
 
-inline auto ParseStream::take() -> Token { return *pos_++; }
+inline auto ParseStream::take() -> Token {
+  check(pos_ != end_, "a token taken past the end of its scope");
+  return *pos_++;
+}
 
 inline auto ParseStream::eat_punct2(std::string_view op) -> Op2 {
   Op2 result{};
@@ -291,6 +304,46 @@ class DepthGuard {
  private:
   ParseState& state_;
   bool ok_;
+};
+
+// A parse that may be abandoned: it runs on `stream()`, a fork of the stream
+// it started from, and ends in one of two ways. `commit(in)` moves `in` (the
+// stream it started from) to where the fork got; `roll_back()` leaves `in`
+// where it was and forgets an error the fork recorded, so the caller can try
+// something else. Rolled back when destroyed uncommitted; roll back
+// explicitly before parsing on from `in`, or the fork's error would still
+// stand.
+class Speculation {
+ public:
+  explicit Speculation(const ParseStream& from)
+      : fork_(from), start_(from.position()), had_error_(from.failed()) {}
+  ~Speculation() {
+    if (!ended_) roll_back();
+  }
+  Speculation(const Speculation&) = delete;
+  auto operator=(const Speculation&) -> Speculation& = delete;
+
+  [[nodiscard]] auto stream() -> ParseStream& { return fork_; }
+  // Takes the fork's progress; the parse on it must have succeeded.
+  void commit(ParseStream& in) {
+    check(!ended_, "a speculative parse ended twice");
+    check(in.position() == start_, "a speculative parse committed elsewhere");
+    check(had_error_ || !fork_.failed(),
+          "a speculative parse that failed was committed");
+    in.advance_to(fork_);
+    ended_ = true;
+  }
+  void roll_back() {
+    check(!ended_, "a speculative parse ended twice");
+    if (!had_error_) fork_.state().error_.reset();
+    ended_ = true;
+  }
+
+ private:
+  ParseStream fork_;
+  const Token* start_;
+  bool had_error_;
+  bool ended_ = false;
 };
 
 // Backticked spelling of a delimiter's open character: "`(`".

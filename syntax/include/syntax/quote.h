@@ -186,7 +186,8 @@ struct QuoteBinding {
 // token. Templates are ASCII Rust written in the engine: identifiers,
 // lifetimes, punctuation, groups, integer and string literals, tokenized
 // as the lexer would lex them (edition 2021), straight into `out`. Anything
-// else, and an unbound `#name`, is a fault of the template (asserted).
+// else, and an unbound `#name`, is a fault of the template (an internal error,
+// check.h).
 void quote(TokenStream& out, std::string_view tmpl,
            std::initializer_list<QuoteBinding> bindings = {},
            Span span = Span::call_site());

@@ -11,7 +11,6 @@
 // copy needs an arena too.
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -7,12 +7,12 @@
 // leading byte order mark is not counted.
 #pragma once
 
-#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "syntax/check.h"
 #include "syntax/span.h"
 
 namespace syntax {
@@ -46,12 +46,14 @@ class SourceMap {
   // one per token: inline.
   [[nodiscard]] auto make_span(FileId file, uint32_t start, uint32_t end)
       -> Span {
-    assert(file < files_.size() && start <= end &&
-           end <= files_[file].text.size());
+    check(
+        file < files_.size() && start <= end && end <= files_[file].text.size(),
+        "a span outside its file");
     spans_.push_back({file, {start, end}});
     uint32_t handle =
         Span::kFirstHostHandle + static_cast<uint32_t>(spans_.size() - 1);
-    assert((handle & Span::kMixedSiteHygieneBit) == 0);
+    check((handle & Span::kMixedSiteHygieneBit) == 0,
+          "more spans than handles");
     return Span(handle);
   }
 

@@ -1,12 +1,12 @@
 // Token streams: flat, balanced sequences of tokens (see token.h).
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "syntax/check.h"
 #include "syntax/token.h"
 
 namespace syntax {
@@ -21,9 +21,10 @@ class TokenStream {
 
   // Appends an identifier, punctuation character or literal.
   void push(const Token& token) {
-    assert(token.kind() == TokenKind::Ident ||
-           token.kind() == TokenKind::Punct ||
-           token.kind() == TokenKind::Literal);
+    check(token.kind() == TokenKind::Ident ||
+              token.kind() == TokenKind::Punct ||
+              token.kind() == TokenKind::Literal,
+          "a token stream's push takes an identifier, punctuation or literal");
     entries_.push_back(token);
   }
   // Opens a group; entries pushed until the matching close_group() are its

@@ -76,17 +76,14 @@ auto parse_attr_brackets(ParseStream& in, Attribute* attr) -> Attribute* {
 // The visibility inside a `$vis` fragment's invisible group, which may be
 // empty. Anything else in the group is no visibility: nothing is taken.
 auto parse_grouped_visibility(ParseStream& in, Visibility* vis) -> Visibility* {
-  ParseStream fork = in;
+  Speculation attempt(in);
   Token open;
   Token close;
-  ParseStream inner = fork.take_group(open, close);
+  ParseStream inner = attempt.stream().take_group(open, close);
   if (!inner.is_empty() && !inner.peek_keyword("pub")) return vis;
   Visibility* grouped = parse_visibility(inner);
-  if (grouped == nullptr || !inner.is_empty()) {
-    in.state().clear_error();
-    return vis;
-  }
-  in.advance_to(fork);
+  if (grouped == nullptr || !inner.is_empty()) return vis;
+  attempt.commit(in);
   grouped->group_open = open;
   grouped->group_close = close;
   return grouped;

@@ -409,14 +409,14 @@ auto parse_path_expr(ParseStream& in, Restrictions r) -> Expr* {
 auto parse_group(ParseStream& in, Restrictions r) -> Expr* {
   if (peek_macro_bang(in, 1) ||
       (in.peek_group(Delimiter::Brace, 1) && (r & kNoStruct) == 0)) {
-    ParseStream fork = in;
-    Path* path = parse_path(fork, PathStyle::Expr);
+    Speculation attempt(in);
+    Path* path = parse_path(attempt.stream(), PathStyle::Expr);
     if (path != nullptr) {
-      in.advance_to(fork);
+      attempt.commit(in);
       if (peek_macro_bang(in)) return make_macro_expr(in, path);
       return parse_struct(in, nullptr, path);
     }
-    in.state().clear_error();
+    attempt.roll_back();
   }
   auto* group = in.make<ExprGroup>();
   ParseStream inner = in.take_group(group->group_open, group->group_close);

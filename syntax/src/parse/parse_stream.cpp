@@ -94,6 +94,8 @@ auto ParseStream::expect_lifetime(Lifetime& out) -> bool {
 }
 
 auto ParseStream::take_group(Token& open, Token& close) -> ParseStream {
+  check(pos_ != end_ && pos_->kind() == TokenKind::Open,
+        "a group taken where there is none");
   const Token* group = pos_;
   open = *group;
   const Token* inner_end = group + 1 + group->inner_size();

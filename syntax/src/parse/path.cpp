@@ -169,13 +169,13 @@ auto parse_generic_arg(ParseStream& in) -> GenericArgument* {
   if (in.peek().is_open(Delimiter::None)) {
     // A `$x` fragment: a type, or else an expression (`$e:expr`,
     // `$l:literal`) standing as a const argument.
-    ParseStream fork = in;
-    ty = parse_type(fork);
+    Speculation attempt(in);
+    ty = parse_type(attempt.stream());
     if (ty == nullptr) {
-      in.state().clear_error();
+      attempt.roll_back();
       return make_const_arg(in);
     }
-    in.advance_to(fork);
+    attempt.commit(in);
   } else {
     ty = parse_type(in);
     if (ty == nullptr) return nullptr;

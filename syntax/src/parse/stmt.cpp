@@ -134,10 +134,8 @@ auto peek_stmt_path(const ParseStream& in) -> bool {
   if (in.peek_punct("::")) return true;
   if (t.is_open(Delimiter::None)) {
     if (!peek_macro_bang(in, 1)) return false;
-    ParseStream fork = in;
-    bool path = parse_path(fork, PathStyle::Expr) != nullptr;
-    if (!path) in.state().clear_error();
-    return path;
+    Speculation path(in);
+    return parse_path(path.stream(), PathStyle::Expr) != nullptr;
   }
   if (!t.is_ident()) return false;
   if (in.peek_ident()) {

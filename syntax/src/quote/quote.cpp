@@ -1,8 +1,9 @@
 #include "syntax/quote.h"
 
-#include <cassert>
 #include <cstring>
 #include <optional>
+
+#include "syntax/check.h"
 
 namespace syntax {
 
@@ -70,7 +71,7 @@ void QuoteValue::append_to(TokenStream& out, size_t i) const {
     one_.append_to(out);
     return;
   }
-  assert(i < count_);
+  check(i < count_, "a quoted list read past its end");
   append_element_(*this, i, out);
 }
 
@@ -135,8 +136,8 @@ class TemplateExpander {
         // `i` is past the repetition.
       } else if (is_word_start(c)) {
         size_t end = word_end(text, i);
-        assert(!(end == i + 1 && c == 'r' && at(text, end) == '#') &&
-               "raw identifiers are not template syntax");
+        check(!(end == i + 1 && c == 'r' && at(text, end) == '#'),
+              "raw identifiers are not template syntax");
         out_.push(Token::ident(text.substr(i, end - i), span_));
         i = end;
       } else if (c == '\'' && is_word_start(next)) {
@@ -159,9 +160,9 @@ class TemplateExpander {
         out_.close_group(span_);
         ++i;
       } else {
-        assert(is_punct_char(c) && "not template syntax");
-        assert(!(c == '/' && (next == '/' || next == '*')) &&
-               "comments are not template syntax");
+        check(is_punct_char(c), "not template syntax");
+        check(!(c == '/' && (next == '/' || next == '*')),
+              "comments are not template syntax");
         // Joint when punctuation follows with no space, as the lexer has it.
         out_.push(Token::punct(
             c, is_punct_char(next) ? Spacing::Joint : Spacing::Alone, span_));
@@ -184,7 +185,7 @@ class TemplateExpander {
     for (++i; i < text.size() && text[i] != '"'; ++i) {
       if (text[i] == '\\') ++i;
     }
-    assert(i < text.size() && "unterminated string in a template");
+    check(i < text.size(), "unterminated string in a template");
     return word_end(text, i + 1);
   }
   // Past the delimiter that closes the one at text[i].
@@ -200,7 +201,7 @@ class TemplateExpander {
       if (open_delimiter(c)) ++depth;
       if (is_close_delimiter(c) && --depth == 0) return i;
     }
-    assert(false && "unbalanced template");
+    check(false, "unbalanced template");
     return i;
   }
 
@@ -213,10 +214,9 @@ class TemplateExpander {
 
   void interpolate(std::string_view name, size_t iteration) {
     const QuoteValue* value = find(name);
-    assert(value != nullptr && "unbound #name in a quote template");
-    if (value == nullptr) return;
-    assert((!value->is_list() || iteration != kNotRepeating) &&
-           "a list interpolated outside #( ... )*");
+    check(value != nullptr, "unbound #name in a quote template");
+    check(!value->is_list() || iteration != kNotRepeating,
+          "a list interpolated outside #( ... )*");
     loosen_last_punct();
     value->append_to(out_, value->is_list() ? iteration : 0);
   }
@@ -261,12 +261,11 @@ class TemplateExpander {
       const QuoteValue* value = find(inner.substr(i + 1, end - i - 1));
       i = end - 1;
       if (value == nullptr || !value->is_list()) continue;
-      assert((count == kNotRepeating || count == value->count()) &&
-             "lists of one repetition differ in length");
+      check(count == kNotRepeating || count == value->count(),
+            "lists of one repetition differ in length");
       count = value->count();
     }
-    assert(count != kNotRepeating && "#( ... )* without a list inside");
-    if (count == kNotRepeating) count = 0;
+    check(count != kNotRepeating, "#( ... )* without a list inside");
 
     for (size_t n = 0; n < count; ++n) {
       if (n > 0) TokenBuilder(out_, span_).push_punct(separator);

@@ -1,7 +1,6 @@
 #include "syntax/source_map.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 namespace syntax {

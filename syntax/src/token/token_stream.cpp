@@ -1,6 +1,6 @@
 #include "syntax/token_stream.h"
 
-#include <cassert>
+#include "syntax/check.h"
 
 namespace syntax {
 
@@ -10,19 +10,20 @@ void TokenStream::open_group(Delimiter delimiter, Span whole,
 }
 
 void TokenStream::open_group(const Token& open) {
-  assert(open.kind() == TokenKind::Open);
+  check(open.kind() == TokenKind::Open, "open_group takes an Open token");
   open_groups_.push_back(static_cast<uint32_t>(entries_.size()));
   entries_.push_back(open);
 }
 
 void TokenStream::close_group(Span close_delimiter) {
-  assert(!open_groups_.empty());
+  check(!open_groups_.empty(), "close_group without an open group");
   Delimiter delimiter = entries_[open_groups_.back()].delimiter();
   close_group(Token::close(delimiter, close_delimiter));
 }
 
 void TokenStream::close_group(const Token& close) {
-  assert(!open_groups_.empty() && close.kind() == TokenKind::Close);
+  check(!open_groups_.empty(), "close_group without an open group");
+  check(close.kind() == TokenKind::Close, "close_group takes a Close token");
   uint32_t open = open_groups_.back();
   open_groups_.pop_back();
   entries_[open].set_inner_size(
