@@ -13,7 +13,9 @@
  * An output entry may name an input tree instead of describing a token
  * (VELKAN_KIND_REUSE): the Rust side then hands back the compiler's own token
  * or whole group, which is far cheaper than building one and keeps literals
- * exactly as written.
+ * exactly as written. An input group may also come opaque, without its
+ * contents (VELKAN_FLAG_OPAQUE), where the caller knows the engine has nothing
+ * to change inside it: the output can only reuse it whole.
  *
  * Ownership: the input belongs to the caller for the length of the call.
  * Everything a call returns belongs to the engine until velkan_output_free.
@@ -29,7 +31,7 @@ extern "C" {
 #endif
 
 /* Raised whenever the meaning or layout of anything below changes. */
-#define VELKAN_ABI_VERSION 1u
+#define VELKAN_ABI_VERSION 2u
 
 enum {
   VELKAN_KIND_IDENT = 1,
@@ -48,8 +50,12 @@ enum {
 };
 
 enum {
-  VELKAN_FLAG_RAW = 1,  /* identifier written r#name; text is name */
-  VELKAN_FLAG_JOINT = 2 /* punctuation joined to the next character */
+  VELKAN_FLAG_RAW = 1,   /* identifier written r#name; text is name */
+  VELKAN_FLAG_JOINT = 2, /* punctuation joined to the next character */
+  /* Input Open only: the group's contents are not in the input (its Close
+   * follows at once). The engine reads it as an empty group and may only
+   * hand it back whole, unchanged, as a reuse record. */
+  VELKAN_FLAG_OPAQUE = 4
 };
 
 #define VELKAN_SPAN_CALL_SITE 0u

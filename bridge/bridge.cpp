@@ -110,6 +110,33 @@ auto fail_static(VelkanOutput* out, std::string_view message,
   return status;
 }
 
+// Whether every copy in `result` of an opaque input group's Open, with or
+// without its origin, is that group whole and unchanged, which encoding
+// reuses: built anew, it would lose the contents the engine never saw.
+auto opaque_groups_intact(TokenSlice result, TokenSlice input,
+                          const VelkanToken* entries) -> bool {
+  std::vector<uint32_t> opaque;
+  for (uint32_t i = 0; i < input.size(); ++i) {
+    if (entries[i].kind == VELKAN_KIND_OPEN &&
+        (entries[i].flags & VELKAN_FLAG_OPAQUE) != 0) {
+      opaque.push_back(i);
+    }
+  }
+  if (opaque.empty()) return true;
+  for (size_t i = 0; i < result.size(); ++i) {
+    const Token& token = result[i];
+    if (token.kind() != TokenKind::Open) continue;
+    for (const uint32_t open : opaque) {
+      if (!token.same_as(input[open])) continue;
+      const bool whole = token.origin() == open && i + 1 < result.size() &&
+                         result[i + 1].origin() == open + 1 &&
+                         result[i + 1].same_as(input[open + 1]);
+      if (!whole) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 auto decode(const VelkanCall& call, syntax::TokenStream& into) -> std::string {
@@ -159,6 +186,9 @@ auto decode(const VelkanCall& call, syntax::TokenStream& into) -> std::string {
       case VELKAN_KIND_OPEN: {
         if (!decode_delimiter(entry.value, delimiter)) {
           return entry_error(i, "unknown delimiter");
+        }
+        if ((entry.flags & VELKAN_FLAG_OPAQUE) != 0 && entry.inner_len != 0) {
+          return entry_error(i, "an opaque group with contents");
         }
         token = Token::open(delimiter, span, Span(entry.open_span));
         token.set_origin(index);
@@ -291,6 +321,10 @@ auto run_call(const VelkanCall* call, VelkanOutput* out, Transform transform,
                                all.subspan(call->args_len), memory->arena);
     if (!memory->result.balanced()) {
       memory->message = "the engine returned an unbalanced stream";
+      return finish(out, std::move(memory), VELKAN_ERROR_INTERNAL);
+    }
+    if (!opaque_groups_intact(memory->result.entries(), all, call->entries)) {
+      memory->message = "the engine changed a group it was not shown";
       return finish(out, std::move(memory), VELKAN_ERROR_INTERNAL);
     }
     memory->encoded = encode(memory->result.entries(), all);

@@ -9,6 +9,8 @@ use std::ffi::c_void;
 use std::fmt::Write;
 use std::os::raw::{c_char, c_int};
 use std::panic::{self, AssertUnwindSafe};
+use std::sync::atomic::{AtomicU8, Ordering};
+use std::time::Instant;
 
 use proc_macro::{
     token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
@@ -18,7 +20,7 @@ use proc_macro::{
 pub(crate) mod abi {
     use super::{c_char, c_int, c_void};
 
-    pub const VERSION: u32 = 1;
+    pub const VERSION: u32 = 2;
 
     pub const KIND_IDENT: u8 = 1;
     pub const KIND_PUNCT: u8 = 2;
@@ -34,6 +36,7 @@ pub(crate) mod abi {
 
     pub const FLAG_RAW: u8 = 1;
     pub const FLAG_JOINT: u8 = 2;
+    pub const FLAG_OPAQUE: u8 = 4;
 
     pub const SPAN_CALL_SITE: u32 = 0;
     pub const SPAN_MIXED_SITE: u32 = 1;
@@ -117,9 +120,15 @@ pub(crate) fn run(
     engine: EngineEntry<'_>,
 ) -> Result<TokenStream, String> {
     panic::catch_unwind(AssertUnwindSafe(|| {
+        let mut timer = PhaseTimer::start();
         let input = Input::flatten(args, item)?;
+        timer.lap(Phase::Flatten);
         let output = input.call(engine)?;
-        output.rebuild()
+        timer.lap(Phase::Engine);
+        let rebuilt = output.rebuild()?;
+        timer.lap(Phase::Rebuild);
+        timer.report(&input, &output);
+        Ok(rebuilt)
     }))
     .unwrap_or_else(|payload| {
         let message = payload
@@ -129,6 +138,59 @@ pub(crate) fn run(
             .unwrap_or_else(|| "panic".to_string());
         Err(message)
     })
+}
+
+/// The bridge's phases, timed when `VELKAN_TIMERS` is set in the compiler's
+/// environment: each invocation then writes one line to stderr,
+/// `velkan-timers flatten=NS engine=NS rebuild=NS input=N output=N reused=N`
+/// (entries, and the output's reuse records), for a benchmark to sum. Off,
+/// a timer is one relaxed load per invocation.
+#[derive(Clone, Copy)]
+enum Phase {
+    Flatten,
+    Engine,
+    Rebuild,
+}
+
+struct PhaseTimer {
+    last: Option<Instant>,
+    nanos: [u128; 3],
+}
+
+impl PhaseTimer {
+    fn start() -> PhaseTimer {
+        // 0: not read yet, 1: off, 2: on.
+        static ENABLED: AtomicU8 = AtomicU8::new(0);
+        let mut enabled = ENABLED.load(Ordering::Relaxed);
+        if enabled == 0 {
+            enabled = if std::env::var_os("VELKAN_TIMERS").is_some() { 2 } else { 1 };
+            ENABLED.store(enabled, Ordering::Relaxed);
+        }
+        PhaseTimer { last: (enabled == 2).then(Instant::now), nanos: [0; 3] }
+    }
+
+    fn lap(&mut self, phase: Phase) {
+        if let Some(last) = self.last {
+            let now = Instant::now();
+            self.nanos[phase as usize] = (now - last).as_nanos();
+            self.last = Some(now);
+        }
+    }
+
+    fn report(&self, input: &Input, output: &Output<'_>) {
+        if self.last.is_none() {
+            return;
+        }
+        let entries = output.entries();
+        let reused = entries.iter().filter(|entry| entry.kind == abi::KIND_REUSE).count();
+        let [flatten, engine, rebuild] = self.nanos;
+        eprintln!(
+            "velkan-timers flatten={flatten} engine={engine} rebuild={rebuild} input={} \
+             output={} reused={reused}",
+            input.entries.len(),
+            entries.len()
+        );
+    }
 }
 
 /// `::core::compile_error! { "velkan: internal error: <message>" }` at the
@@ -178,21 +240,59 @@ fn input_span(entry: usize, part: u32) -> u32 {
     abi::SPAN_FIRST_INPUT + SPAN_PARTS * entry as u32 + part
 }
 
-/// A group being flattened: the rest of its enclosing stream and its Open
-/// entry.
+/// A group being flattened: the rest of its enclosing stream (none for the
+/// tree being flattened) and its Open entry.
 struct OpenGroup {
-    parent: token_stream::IntoIter,
+    parent: Option<token_stream::IntoIter>,
     open: usize,
 }
 
 impl Input {
     /// `args` then `item`, numbered as one sequence.
+    ///
+    /// The item's body (its last tree, when that is a brace group) is handed
+    /// over opaque, without its contents, when nothing at its top level can
+    /// be an `async fn`: no `async` keyword and no invisible group (which
+    /// may hold a method substituted by `macro_rules!`). The engine then
+    /// rewrites nothing inside it, and the output reuses the compiler's
+    /// group whole; the body's inside is never walked.
     pub(crate) fn flatten(args: TokenStream, item: TokenStream) -> Result<Input, String> {
+        Input::flatten_with(args, item, true)
+    }
+
+    /// Every tree of `args` and `item`, the body's inside included: what
+    /// the bridge tests (tests/bridge-check) send through their engines.
+    #[allow(dead_code)]
+    pub(crate) fn flatten_whole(args: TokenStream, item: TokenStream) -> Result<Input, String> {
+        Input::flatten_with(args, item, false)
+    }
+
+    fn flatten_with(
+        args: TokenStream,
+        item: TokenStream,
+        may_skip_body: bool,
+    ) -> Result<Input, String> {
         let mut input =
             Input { entries: Vec::new(), args_len: 0, text: String::new(), trees: Vec::new() };
-        input.push_stream(args);
+        for tree in args {
+            input.push_tree(tree);
+        }
         input.args_len = input.entries.len();
-        input.push_stream(item);
+        let mut trees: Vec<TokenTree> = item.into_iter().collect();
+        let body = match trees.last() {
+            Some(TokenTree::Group(group))
+                if may_skip_body && group.delimiter() == Delimiter::Brace =>
+            {
+                trees.pop()
+            }
+            _ => None,
+        };
+        for tree in trees {
+            input.push_tree(tree);
+        }
+        if let Some(TokenTree::Group(body)) = body {
+            input.push_body(body);
+        }
         // Handles must stay below the mixed-site bit.
         if input.entries.len()
             >= ((abi::SPAN_MIXED_SITE_HYGIENE - abi::SPAN_FIRST_INPUT) / SPAN_PARTS) as usize
@@ -203,27 +303,59 @@ impl Input {
         Ok(input)
     }
 
-    fn push_stream(&mut self, stream: TokenStream) {
+    /// The item's body: opaque, or flattened from the trees of its top level
+    /// that were read to decide.
+    fn push_body(&mut self, body: Group) {
+        let members: Vec<TokenTree> = body.stream().into_iter().collect();
+        let may_hold_async_fn = members.iter().any(|tree| match tree {
+            TokenTree::Ident(ident) => ident.to_string() == "async",
+            TokenTree::Group(group) => group.delimiter() == Delimiter::None,
+            _ => false,
+        });
+        let open = self.entries.len();
+        let mut entry = abi::Token {
+            kind: abi::KIND_OPEN,
+            value: abi::DELIMITER_BRACE,
+            span: input_span(open, PART_TREE),
+            open_span: input_span(open, PART_OPEN),
+            ..abi::Token::EMPTY
+        };
+        if !may_hold_async_fn {
+            entry.flags = abi::FLAG_OPAQUE;
+            self.push(entry, Some(TokenTree::Group(body)));
+            self.push_close(open);
+            return;
+        }
+        self.push(entry, Some(TokenTree::Group(body)));
+        for tree in members {
+            self.push_tree(tree);
+        }
+        self.push_close(open);
+    }
+
+    /// The Close entry of the group opened at entry `open`, which also
+    /// learns its length.
+    fn push_close(&mut self, open: usize) {
+        let delimiter = self.entries[open].value;
+        self.entries[open].inner_len = (self.entries.len() - open - 1) as u32;
+        let span = input_span(open, PART_CLOSE);
+        self.push(
+            abi::Token { kind: abi::KIND_CLOSE, value: delimiter, span, ..abi::Token::EMPTY },
+            None,
+        );
+    }
+
+    /// One tree, a group with everything inside it.
+    fn push_tree(&mut self, tree: TokenTree) {
         let mut groups: Vec<OpenGroup> = Vec::new();
-        let mut current = stream.into_iter();
+        let mut current = None;
+        let mut next = Some(tree);
         loop {
-            let tree = match current.next() {
+            let tree = match next.take().or_else(|| current.as_mut().and_then(Iterator::next)) {
                 Some(tree) => tree,
                 None => match groups.pop() {
                     Some(group) => {
-                        let delimiter = self.entries[group.open].value;
-                        self.entries[group.open].inner_len =
-                            (self.entries.len() - group.open - 1) as u32;
-                        let span = input_span(group.open, PART_CLOSE);
-                        self.push(
-                            abi::Token {
-                                kind: abi::KIND_CLOSE,
-                                value: delimiter,
-                                span,
-                                ..abi::Token::EMPTY
-                            },
-                            None,
-                        );
+                        self.push_close(group.open);
                         current = group.parent;
                         continue;
                     }
@@ -243,10 +375,7 @@ impl Input {
                     };
                     let inner = group.stream().into_iter();
                     self.push(entry, Some(tree));
-                    groups.push(OpenGroup {
-                        parent: std::mem::replace(&mut current, inner),
-                        open: index,
-                    });
+                    groups.push(OpenGroup { parent: current.replace(inner), open: index });
                 }
                 TokenTree::Ident(ident) => {
                     // Written straight into the text buffer: no String per token.

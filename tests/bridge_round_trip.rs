@@ -4,13 +4,23 @@
 
 use bridge_check::{engine_round_trip, nested, round_trip};
 
-type Reports = (usize, [(&'static str, &'static str, usize, usize); 6]);
+type Reports = (usize, [(&'static str, &'static str, usize, usize); 8]);
+
+const OPAQUE_CHANGED: &str =
+    "bridge failed: engine status 3: the engine changed a group it was not shown";
 
 fn assert_round_trips((_, modes): Reports) {
     for (mode, difference, reused, built) in modes {
+        // Built anew, an opaque body would lose its contents: the call
+        // fails instead, where the body crossed opaque.
+        if mode == "opaque fresh" && difference == OPAQUE_CHANGED {
+            continue;
+        }
         assert_eq!(difference, "", "mode {mode}");
         match mode {
-            "fresh" | "located" | "open" | "close" => assert_eq!(reused, 0, "mode {mode}"),
+            "fresh" | "located" | "open" | "close" | "opaque fresh" => {
+                assert_eq!(reused, 0, "mode {mode}")
+            }
             "mixed" => {
                 assert!(reused > 0 && built > 0, "mode {mode}: {reused} reused, {built} built")
             }
@@ -38,7 +48,11 @@ fn every_token_kind() {
 
 #[test]
 fn every_token_kind_survives_every_path() {
-    assert_round_trips(every_token_kind());
+    let reports = every_token_kind();
+    assert_round_trips(reports);
+    // The body holds no `async` and no invisible group: it crossed opaque.
+    let (_, modes) = reports;
+    assert_eq!(modes[7].1, OPAQUE_CHANGED);
 }
 
 // macro_rules! hands substituted fragments over as None-delimited groups.
@@ -58,6 +72,8 @@ fn none_delimited_groups_survive() {
     let reports = invisible_groups();
     assert!(reports.0 >= 5, "only {} None-delimited groups in the input", reports.0);
     assert_round_trips(reports);
+    // Invisible groups in the body may hold an `async fn`: it is flattened.
+    assert_eq!(reports.1[7].1, "");
 }
 
 #[round_trip()]
@@ -80,9 +96,10 @@ trait Plain {
 
 #[test]
 fn engine_entry_hands_back_an_unchanged_item() {
-    let (difference, reused, _built) = Plain();
+    let (difference, reused, built) = Plain();
     assert_eq!(difference, "");
-    assert!(reused > 0);
+    // `trait`, `Plain` and the body, which crossed opaque.
+    assert_eq!((reused, built), (3, 0));
 }
 
 #[test]

@@ -269,6 +269,8 @@ TEST(BridgeTest, MalformedInputIsRefused) {
       {"mismatched delimiter",
        [](auto& e, auto&) { e[12].value = VELKAN_DELIMITER_BRACKET; }},
       {"wrong group length", [](auto& e, auto&) { e[8].inner_len = 2; }},
+      {"opaque group with contents",
+       [](auto& e, auto&) { e[8].flags = VELKAN_FLAG_OPAQUE; }},
       {"close without open",
        [](auto& e, auto&) {
          e[8].kind = VELKAN_KIND_IDENT;

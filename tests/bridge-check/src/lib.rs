@@ -24,9 +24,11 @@ extern "C" {
 /// reused), `mixed` (every other leaf built anew), `located` (every token
 /// built anew with mixed-site hygiene at its own location), `open` and
 /// `close` (every token built anew, each group at the span of its open or
-/// close delimiter).
+/// close delimiter), then `opaque reuse` and `opaque fresh`, as `reuse` and
+/// `fresh` but flattened as the macro flattens, so that the item's body may
+/// cross opaque.
 ///
-/// The item becomes `fn name() -> (usize, [Mode; 6])`: the number of
+/// The item becomes `fn name() -> (usize, [Mode; 8])`: the number of
 /// None-delimited groups in the input, and per mode (name, first difference
 /// or "", reuse records, entries built anew).
 #[proc_macro_attribute]
@@ -36,26 +38,36 @@ pub fn round_trip(args: TokenStream, item: TokenStream) -> TokenStream {
         None => return error("expected a fn"),
     };
     let both: TokenStream = args.clone().into_iter().chain(item.clone()).collect();
+    let whole: Flatten = bridge::Input::flatten_whole;
+    let macro_flatten: Flatten = bridge::Input::flatten;
     let modes = [
-        ("fresh", 0, GroupSpans::Whole),
-        ("reuse", 1, GroupSpans::WholeAndDelimiters),
-        ("mixed", 2, GroupSpans::Whole),
-        ("located", 3, GroupSpans::Whole),
-        ("open", 4, GroupSpans::Open),
-        ("close", 5, GroupSpans::Close),
+        ("fresh", 0, whole, GroupSpans::Whole),
+        ("reuse", 1, whole, GroupSpans::WholeAndDelimiters),
+        ("mixed", 2, whole, GroupSpans::Whole),
+        ("located", 3, whole, GroupSpans::Whole),
+        ("open", 4, whole, GroupSpans::Open),
+        ("close", 5, whole, GroupSpans::Close),
+        ("opaque reuse", 1, macro_flatten, GroupSpans::WholeAndDelimiters),
+        ("opaque fresh", 0, macro_flatten, GroupSpans::Whole),
     ];
     let mut reports = Vec::new();
-    for (mode, echo_mode, group_spans) in modes {
+    for (mode, echo_mode, flatten, group_spans) in modes {
         // SAFETY: the entry reads only `call` and its input, and fills `out`.
         let engine = |call: *const abi::Call, out: *mut abi::Output| unsafe {
             velkan_bridge_echo(echo_mode, call, out)
         };
-        let report =
-            compare_through_bridge(args.clone(), item.clone(), both.clone(), &engine, group_spans);
+        let report = compare_through_bridge(
+            args.clone(),
+            item.clone(),
+            both.clone(),
+            flatten,
+            &engine,
+            group_spans,
+        );
         reports.push(format!("({mode:?}, {report})"));
     }
     let source = format!(
-        "fn {name}() -> (usize, [(&'static str, &'static str, usize, usize); 6]) {{ ({}, [{}]) }}",
+        "fn {name}() -> (usize, [(&'static str, &'static str, usize, usize); 8]) {{ ({}, [{}]) }}",
         invisible_groups(both),
         reports.join(", ")
     );
@@ -75,7 +87,14 @@ pub fn engine_round_trip(args: TokenStream, item: TokenStream) -> TokenStream {
     // SAFETY: as for `round_trip`.
     let engine =
         |call: *const abi::Call, out: *mut abi::Output| unsafe { abi::velkan_expand(call, out) };
-    let report = compare_through_bridge(args, item.clone(), item, &engine, GroupSpans::Whole);
+    let report = compare_through_bridge(
+        args,
+        item.clone(),
+        item,
+        bridge::Input::flatten,
+        &engine,
+        GroupSpans::Whole,
+    );
     format!("#[allow(non_snake_case)] fn {name}() -> (&'static str, usize, usize) {{ ({report}) }}")
         .parse()
         .unwrap()
@@ -86,10 +105,11 @@ fn compare_through_bridge(
     args: TokenStream,
     item: TokenStream,
     expected: TokenStream,
+    flatten: Flatten,
     engine: bridge::EngineEntry<'_>,
     group_spans: GroupSpans,
 ) -> String {
-    match through_bridge(args, item, engine) {
+    match through_bridge(args, item, flatten, engine) {
         Ok((actual, reused, built)) => {
             let difference = compare(expected, actual, group_spans).err().unwrap_or_default();
             format!("{}, {reused}, {built}", Literal::string(&difference))
@@ -135,10 +155,11 @@ pub fn nested(input: TokenStream) -> TokenStream {
     let engine = |call: *const abi::Call, out: *mut abi::Output| unsafe {
         velkan_bridge_echo(mode, call, out)
     };
-    let rebuilt = match through_bridge(TokenStream::new(), stream, &engine) {
-        Ok((rebuilt, _, _)) => rebuilt,
-        Err(message) => return error(&message),
-    };
+    let rebuilt =
+        match through_bridge(TokenStream::new(), stream, bridge::Input::flatten_whole, &engine) {
+            Ok((rebuilt, _, _)) => rebuilt,
+            Err(message) => return error(&message),
+        };
     let mut depth = 0u32;
     let mut current = rebuilt;
     loop {
@@ -155,14 +176,19 @@ pub fn nested(input: TokenStream) -> TokenStream {
     TokenTree::Literal(Literal::u32_unsuffixed(depth)).into()
 }
 
+/// How the bridge flattens: as the macro does (`Input::flatten`, an item's
+/// body may go opaque) or every tree (`Input::flatten_whole`).
+type Flatten = fn(TokenStream, TokenStream) -> Result<bridge::Input, String>;
+
 /// The rebuilt stream, the number of reuse records, and the number of
 /// entries built anew.
 fn through_bridge(
     args: TokenStream,
     item: TokenStream,
+    flatten: Flatten,
     engine: bridge::EngineEntry<'_>,
 ) -> Result<(TokenStream, usize, usize), String> {
-    let input = bridge::Input::flatten(args, item)?;
+    let input = flatten(args, item)?;
     let output = input.call(engine)?;
     let reused = output.entries().iter().filter(|entry| entry.kind == abi::KIND_REUSE).count();
     let built = output.entries().len() - reused;
