@@ -123,6 +123,15 @@ class SmallVector {
   void pop_back() { --size_; }
   void clear() { size_ = 0; }
 
+  // Where the element pointer and the count lie in the vector: the tree's
+  // field table (node_table.h) reads lists of any element type through them.
+  static constexpr auto data_offset() -> size_t {
+    return __builtin_offsetof(SmallVector, data_);
+  }
+  static constexpr auto size_offset() -> size_t {
+    return __builtin_offsetof(SmallVector, size_);
+  }
+
  private:
   [[nodiscard]] auto in_place() const -> bool {
     return data_ == inline_.data();

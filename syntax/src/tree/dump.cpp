@@ -1,8 +1,10 @@
-// The indented debug dump of a tree, generated from nodes.def.
+// The indented debug dump of a tree, one line per field, read from the
+// field table.
 #include "syntax/dump.h"
 
 #include <string>
 
+#include "syntax/node_table.h"
 #include "syntax/print.h"
 
 namespace syntax {
@@ -15,56 +17,23 @@ class Dumper {
 
   void node(const Node& node);
 
-  void field(std::string_view name, const Token& token) {
+ private:
+  // The value at `at`, which `field` describes as holding `kind`. Lists
+  // give one line per element, under the list's name.
+  void value(const FieldInfo& field, FieldKind kind, const unsigned char* at);
+
+  void token(std::string_view name, const Token& token) {
     if (!token.present()) return;
     line(name);
     out_ += token_text(token);
     out_ += '\n';
   }
-  template <size_t N>
-  void field(std::string_view name, const std::array<Token, N>& op) {
+  void tokens(std::string_view name, const unsigned char* at, size_t count) {
+    const auto* op = reinterpret_cast<const Token*>(at);
     if (!op[0].present()) return;
     line(name);
-    for (const Token& token : op) out_ += token_text(token);
+    for (size_t i = 0; i < count; ++i) out_ += token_text(op[i]);
     out_ += '\n';
-  }
-  void field(std::string_view name, const TokenList& tokens) {
-    if (tokens.empty()) return;
-    line(name);
-    out_ += to_string(tokens);
-    out_ += '\n';
-  }
-  void field(std::string_view name, const Ident& ident) {
-    field(name, ident.token);
-  }
-  void field(std::string_view name, const Lifetime& lifetime) {
-    if (!lifetime.present()) return;
-    line(name);
-    out_ += '\'';
-    out_ += lifetime.name();
-    out_ += '\n';
-  }
-  void field(std::string_view name, const Node* child) {
-    if (child == nullptr) return;
-    line(name);
-    out_ += '\n';
-    ++depth_;
-    node(*child);
-    --depth_;
-  }
-  template <class T, class Sep>
-  void field(std::string_view name, const Punctuated<T, Sep>& list) {
-    for (const auto& pair : list.pairs) element(name, pair.value);
-  }
-  template <class T, size_t N>
-  void field(std::string_view name, const SmallVector<T, N>& list) {
-    for (const auto& value : list) element(name, value);
-  }
-
- private:
-  void element(std::string_view name, const Node* child) { field(name, child); }
-  void element(std::string_view name, const Lifetime& lifetime) {
-    field(name, lifetime);
   }
   void line(std::string_view name) {
     out_.append(static_cast<size_t>(depth_) * 2 + 2, ' ');
@@ -96,20 +65,70 @@ class Dumper {
   int depth_ = 0;
 };
 
+void Dumper::value(const FieldInfo& field, FieldKind kind,
+                   const unsigned char* at) {
+  switch (kind) {
+    case FieldKind::Token:
+      token(field.name, *reinterpret_cast<const Token*>(at));
+      return;
+    case FieldKind::Op2:
+      tokens(field.name, at, 2);
+      return;
+    case FieldKind::Op3:
+      tokens(field.name, at, 3);
+      return;
+    case FieldKind::TokenList: {
+      const auto& list = *reinterpret_cast<const TokenList*>(at);
+      if (list.empty()) return;
+      line(field.name);
+      out_ += to_string(list);
+      out_ += '\n';
+      return;
+    }
+    case FieldKind::Ident:
+      token(field.name, reinterpret_cast<const Ident*>(at)->token);
+      return;
+    case FieldKind::Lifetime: {
+      const auto& lifetime = *reinterpret_cast<const Lifetime*>(at);
+      if (!lifetime.present()) return;
+      line(field.name);
+      out_ += '\'';
+      out_ += lifetime.name();
+      out_ += '\n';
+      return;
+    }
+    case FieldKind::Slot:
+    case FieldKind::Child: {
+      const Node* child = node_at(at);
+      if (child == nullptr) return;
+      line(field.name);
+      out_ += '\n';
+      ++depth_;
+      node(*child);
+      --depth_;
+      return;
+    }
+    case FieldKind::List:
+    case FieldKind::Punctuated: {
+      ListElements list = list_elements(field, at);
+      for (uint32_t i = 0; i < list.size; ++i) {
+        value(field, field.element, list.data + i * field.stride);
+      }
+      return;
+    }
+    case FieldKind::End:
+      return;
+  }
+}
+
 void Dumper::node(const Node& node) {
   out_.append(static_cast<size_t>(depth_) * 2, ' ');
   out_ += node_kind_name(node.kind);
   out_ += '\n';
-  switch (node.kind) {
-#define NODE(Name, snake, Category) \
-  case NodeKind::Name: {            \
-    [[maybe_unused]] const auto& n = static_cast<const Name&>(node);
-#define STRUCT(Name, snake) NODE(Name, snake, _)
-#define FIELD(Type, name) field(#name, n.name);
-#define END \
-  return;   \
-  }
-#include "syntax/nodes.def"
+  const unsigned char* bytes = bytes_of(node);
+  for (const FieldInfo* field = node_info(node.kind).fields;
+       field->kind != FieldKind::End; ++field) {
+    value(*field, field->kind, bytes + field->offset);
   }
 }
 
@@ -122,14 +141,7 @@ auto dump(const Node& node) -> std::string {
 }
 
 auto node_kind_name(NodeKind kind) -> std::string_view {
-  switch (kind) {
-#define NODE(Name, snake, Category) \
-  case NodeKind::Name:              \
-    return #Name;
-#define STRUCT(Name, snake) NODE(Name, snake, _)
-#include "syntax/nodes.def"
-  }
-  return "?";
+  return node_info(kind).name;
 }
 
 }  // namespace syntax

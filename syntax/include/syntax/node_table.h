@@ -1,0 +1,90 @@
+// The fields of every node kind as data: one table, generated from nodes.def.
+// Each field is described by where it lies in its node and what it holds,
+// so code that treats every field alike (the debug dump) is one loop over
+// the table rather than one generated function per node kind.
+#pragma once
+
+#include "syntax/tree.h"
+
+namespace syntax {
+
+// The categories of nodes.def, for the hook a walker calls on a slot.
+enum class CategoryId : uint8_t {
+#define CATEGORY(Name, snake) Name,
+#include "syntax/nodes.def"
+  None,
+};
+
+enum class FieldKind : uint8_t {
+  Token,
+  Op2,
+  Op3,
+  TokenList,
+  Ident,
+  Lifetime,
+  Slot,        // a category pointer, which walkers may replace
+  Child,       // a pointer to a struct or to a node of one kind
+  List,        // a SmallVector of Slot, Child or Lifetime elements
+  Punctuated,  // the same, each element followed by a Token or Op2 separator
+  End,         // after the last field of a node
+};
+
+struct FieldInfo {
+  FieldKind kind = FieldKind::End;
+  FieldKind element = FieldKind::End;      // of a List or Punctuated
+  FieldKind separator = FieldKind::End;    // of a Punctuated
+  CategoryId category = CategoryId::None;  // of a Slot or of Slot elements
+  uint16_t offset = 0;                     // of the field in its node
+  uint16_t stride = 0;            // of the elements (or pairs) of a list
+  uint16_t separator_offset = 0;  // in a pair of a Punctuated
+  uint16_t data_offset = 0;       // of the element pointer in a list
+  const char* name = "";
+};
+
+struct NodeInfo {
+  const char* name;         // as written in nodes.def ("ExprBinary")
+  const FieldInfo* fields;  // in source order, up to an End entry
+};
+
+// Indexed by NodeKind.
+extern const NodeInfo node_table[];
+
+[[nodiscard]] inline auto node_info(NodeKind kind) -> const NodeInfo& {
+  return node_table[static_cast<size_t>(kind)];
+}
+
+// Fields are read through their offsets in the node's bytes. A node is laid
+// out from its Node base, so a node's address is that of its bytes.
+[[nodiscard]] inline auto bytes_of(const Node& node) -> const unsigned char* {
+  return reinterpret_cast<const unsigned char*>(&node);
+}
+[[nodiscard]] inline auto bytes_of(Node& node) -> unsigned char* {
+  return reinterpret_cast<unsigned char*>(&node);
+}
+
+// The node a Slot or Child field (or element) points to, or null. The
+// pointer is read as the Node* it converts to: a node's Node base lies at
+// its start.
+[[nodiscard]] inline auto node_at(const unsigned char* field) -> Node* {
+  Node* node = nullptr;
+  __builtin_memcpy(&node, field, sizeof node);
+  return node;
+}
+
+// The elements of a List or Punctuated field: `size` of them, `stride`
+// bytes apart from `data`.
+struct ListElements {
+  unsigned char* data;
+  uint32_t size;
+};
+[[nodiscard]] inline auto list_elements(const FieldInfo& field,
+                                        const unsigned char* at)
+    -> ListElements {
+  ListElements list{};
+  __builtin_memcpy(&list.data, at + field.data_offset, sizeof list.data);
+  __builtin_memcpy(&list.size, at + field.data_offset + sizeof list.data,
+                   sizeof list.size);
+  return list;
+}
+
+}  // namespace syntax
