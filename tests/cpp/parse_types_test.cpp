@@ -1061,6 +1061,78 @@ TEST(ParseTypes, InvisibleGroupDumps) {
             "    bracket_close: ]\n");
 }
 
+// A `$lt:lifetime` fragment is a lifetime wherever one may stand. Its
+// invisible group is not kept: printed, the lifetime's own tokens (with
+// their spans) stand in its place.
+TEST(ParseTypes, LifetimeFragments) {
+  SKIP_WITHOUT_EXPRESSIONS();
+  auto signature = [](ParseStream& in) { return parse_signature(in); };
+  auto expr = [](ParseStream& in) { return parse_expr(in); };
+  auto without_groups = [](TokenSlice tokens) {
+    TokenStream out;
+    for (const Token& token : tokens) {
+      if (token.delimiter() == Delimiter::None &&
+          (token.kind() == TokenKind::Open ||
+           token.kind() == TokenKind::Close)) {
+        continue;
+      }
+      print_token(token, out);
+    }
+    return out;
+  };
+  auto check = [&](std::string_view source, auto step) {
+    SyntaxFixture fixture;
+    TokenStream tokens = with_groups(fixture, source);
+    auto* node = parse_whole(tokens.entries(), fixture.state(), step);
+    if (node == nullptr) {
+      return ::testing::AssertionFailure()
+             << "parse error: " << fixture.error();
+    }
+    TokenStream printed;
+    print(*node, printed);
+    return same_tokens(without_groups(tokens.entries()).entries(),
+                       printed.entries());
+  };
+  const char* types[] = {
+      "&__open 'a __close str",
+      "&__open 'a __close mut T",
+      "S<__open 'a __close, T>",
+      "dyn Tr + __open 'a __close",
+      "impl Tr + use<__open 'a __close, T>",
+      "for<__open 'a __close> fn(&__open 'a __close u8)",
+  };
+  for (const char* source : types)
+    EXPECT_TRUE(check(source, type_step())) << source;
+  const char* generics[] = {
+      "<__open 'a __close>",
+      "<__open 'a __close: __open 'b __close + 'c, T: __open 'a __close>",
+      "<T: Tr + __open 'a __close, U: __open 'a __close + Tr>",
+  };
+  for (const char* source : generics) {
+    EXPECT_TRUE(check(source, generics_step())) << source;
+  }
+  EXPECT_TRUE(
+      check("where Self: __open 'a __close, __open 'a __close: 'b, "
+            "T: __open 'a __close + Send",
+            where_step()));
+  const char* signatures[] = {
+      "fn f<__open 'a __close>(&__open 'a __close self) -> &__open 'a __close "
+      "str",
+      "fn f(&__open 'a __close mut self, x: &__open 'a __close str)",
+      "fn f<T>() -> S<__open 'a __close> where T: __open 'a __close",
+  };
+  for (const char* source : signatures) {
+    EXPECT_TRUE(check(source, signature)) << source;
+  }
+  const char* exprs[] = {
+      "__open 'a __close: loop { break __open 'a __close 1; }",
+      "'b: while x { continue __open 'a __close; }",
+      "break __open 'a __close: loop {}",
+      "for<__open 'a __close> |x: &__open 'a __close u8| x",
+  };
+  for (const char* source : exprs) EXPECT_TRUE(check(source, expr)) << source;
+}
+
 TEST(ParseTypes, InvisibleGroupConstArguments) {
   SKIP_WITHOUT_EXPRESSIONS();
   // `$e:expr` and `$l:literal` as generic arguments are const arguments.

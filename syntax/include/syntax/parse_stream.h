@@ -114,8 +114,14 @@ class ParseStream {
   [[nodiscard]] auto peek_ident(size_t n = 0) const -> bool;
   // Any identifier token at all, keywords included.
   [[nodiscard]] auto peek_any_ident(size_t n = 0) const -> bool;
-  // `'` Joint followed by an identifier.
-  [[nodiscard]] auto peek_lifetime(size_t n = 0) const -> bool;
+  // `'` Joint followed by an identifier, or the invisible group of a
+  // `$lt:lifetime` fragment holding exactly that.
+  [[nodiscard]] auto peek_lifetime(size_t n = 0) const -> bool {
+    return lifetime_trees(n) != 0;
+  }
+  // The number of trees the lifetime n trees ahead occupies: 2, 1 for a
+  // fragment's group, 0 when no lifetime starts there.
+  [[nodiscard]] auto lifetime_trees(size_t n = 0) const -> size_t;
   [[nodiscard]] auto peek_literal(size_t n = 0) const -> bool;
   [[nodiscard]] auto peek_group(Delimiter delimiter, size_t n = 0) const
       -> bool;
@@ -152,7 +158,8 @@ class ParseStream {
   auto expect_ident(Ident& out) -> bool;
   // Takes any identifier token, keywords included.
   auto take_any_ident() -> Ident;
-  // Takes `'name`, or records "expected lifetime".
+  // Takes `'name`, or records "expected lifetime". The invisible group of a
+  // fragment is not kept: the lifetime reads the same without it.
   auto expect_lifetime(Lifetime& out) -> bool;
 
   // Takes the group next in the stream. `inner` is a stream over its

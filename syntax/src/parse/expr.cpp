@@ -443,7 +443,7 @@ auto peek_closure_binder(const ParseStream& in) -> bool {
   if (t.is_punct('>') || t.is_punct('#') || t.is_keyword("const")) return true;
   size_t after = 0;
   if (in.peek_lifetime(2)) {
-    after = 4;
+    after = 2 + in.lifetime_trees(2);
   } else if (t.is_ident()) {
     after = 3;
   } else {
@@ -563,7 +563,8 @@ auto parse_break(ParseStream& in, Restrictions r) -> Expr* {
   auto* expr = in.make<ExprBreak>();
   expr->break_kw = in.take();
   if (in.peek_lifetime()) {
-    if (in.peek(2).is_punct(':') && !in.peek_punct("::", 2)) {
+    size_t after = in.lifetime_trees();
+    if (in.peek(after).is_punct(':') && !in.peek_punct("::", after)) {
       expr->expr = parse_labeled(in);
       return expr->expr != nullptr ? expr : nullptr;
     }
@@ -732,6 +733,7 @@ auto parse_operand(ParseStream& in, Restrictions r) -> Expr* {
         case Delimiter::Brace:
           return parse_block_expr(in, nullptr);
         case Delimiter::None:
+          if (in.peek_lifetime()) return parse_labeled(in);
           return parse_group(in, r);
       }
       break;

@@ -147,7 +147,7 @@ auto parse_where_predicate(ParseStream& in) -> WherePredicate* {
   Attrs attrs;
   if (!parse_outer_attrs(in, attrs)) return nullptr;
   // `'a: 'b`, unless the lifetime starts a bare trait object (`'a + Tr: X`).
-  if (in.peek_lifetime() && !in.peek(2).is_punct('+')) {
+  if (in.peek_lifetime() && !in.peek(in.lifetime_trees()).is_punct('+')) {
     auto* predicate = in.make<PredicateLifetime>();
     predicate->attrs = std::move(attrs);
     in.expect_lifetime(predicate->lifetime);

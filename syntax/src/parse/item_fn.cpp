@@ -22,7 +22,7 @@ auto peek_receiver(const ParseStream& in) -> bool {
   size_t n = 0;
   if (in.peek_punct("&")) {
     n = 1;
-    if (in.peek_lifetime(n)) n += 2;
+    n += in.lifetime_trees(n);
     if (peek_pin(in, n))
       n += 2;
     else if (in.peek_keyword("mut", n))

@@ -19,7 +19,7 @@ auto impl_generics_follow(const ParseStream& in) -> bool {
   }
   size_t n;
   if (in.peek_lifetime(1)) {
-    n = 3;
+    n = 1 + in.lifetime_trees(1);
   } else if (in.peek_any_ident(1)) {
     n = 2;
   } else {

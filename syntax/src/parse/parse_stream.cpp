@@ -35,10 +35,17 @@ auto ParseStream::peek_any_ident(size_t n) const -> bool {
   return peek(n).is_ident();
 }
 
-auto ParseStream::peek_lifetime(size_t n) const -> bool {
-  const Token& quote = peek(n);
-  return quote.is_punct('\'') && quote.spacing() == Spacing::Joint &&
-         peek(n + 1).is_ident();
+auto ParseStream::lifetime_trees(size_t n) const -> size_t {
+  auto starts_lifetime = [](const Token& quote, const Token& name) {
+    return quote.is_punct('\'') && quote.spacing() == Spacing::Joint &&
+           name.is_ident();
+  };
+  const Token& t = peek(n);
+  if (t.is_open(Delimiter::None)) {
+    // The group's entries follow its Open entry in the flat stream.
+    return t.inner_size() == 2 && starts_lifetime(*(&t + 1), *(&t + 2)) ? 1 : 0;
+  }
+  return starts_lifetime(t, peek(n + 1)) ? 2 : 0;
 }
 
 auto ParseStream::peek_literal(size_t n) const -> bool {
@@ -87,6 +94,12 @@ auto ParseStream::expect_lifetime(Lifetime& out) -> bool {
   if (!peek_lifetime()) {
     fail_here("expected lifetime");
     return false;
+  }
+  if (peek().is_open(Delimiter::None)) {
+    Token open;
+    Token close;
+    ParseStream inner = take_group(open, close);
+    return inner.expect_lifetime(out);
   }
   out.apostrophe = take();
   out.ident.token = take();

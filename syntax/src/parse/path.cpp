@@ -159,7 +159,7 @@ auto make_const_arg(ParseStream& in) -> GenericArgument* {
 
 auto parse_generic_arg(ParseStream& in) -> GenericArgument* {
   // `'a + Trait` is a (bare trait object) type.
-  if (in.peek_lifetime() && !in.peek(2).is_punct('+')) {
+  if (in.peek_lifetime() && !in.peek(in.lifetime_trees()).is_punct('+')) {
     auto* arg = in.make<GenericArgLifetime>();
     in.expect_lifetime(arg->lifetime);
     return arg;

@@ -129,12 +129,16 @@ auto parse_precise_capture(ParseStream& in) -> PreciseCapture* {
   if (!in.expect_punct1('<', capture->lt)) return nullptr;
   while (!in.peek().is_punct('>')) {
     if (in.peek_lifetime()) {
-      capture->params.push_back(in.arena(), in.take());
+      Lifetime lifetime;
+      in.expect_lifetime(lifetime);
+      capture->params.push_back(in.arena(), lifetime.apostrophe);
+      capture->params.push_back(in.arena(), lifetime.ident.token);
     } else if (!in.peek_ident() && !in.peek_keyword("Self")) {
       in.fail_here("expected one of: lifetime, identifier, `Self`");
       return nullptr;
+    } else {
+      capture->params.push_back(in.arena(), in.take());
     }
-    capture->params.push_back(in.arena(), in.take());
     if (in.peek().is_punct('>')) break;
     if (!in.peek().is_punct(',')) {
       in.fail_here("expected `,` or `>`");
