@@ -148,3 +148,131 @@ fn expression_fragments_keep_their_precedence() {
     assert_send(&shape.right_operand());
     assert_eq!(block_on(shape.scaled()), 10.0 * 2.0 * 6.0);
 }
+
+/// Lifetime fragments wherever a lifetime may stand: generics, supertraits,
+/// references (`&$lt self` too), bounds, where clauses and return types.
+/// Type fragments in argument and return types, behind `&` (where a type of
+/// several bounds must stay one type), in generic arguments and casts.
+macro_rules! lifetime_and_type_fragments {
+    ($lt:lifetime, $callback:ty, $int:ty) => {
+        #[velkan]
+        pub trait Borrowing<$lt>: $lt {
+            async fn name(&$lt self, suffix: &$lt str) -> String
+            where
+                Self: $lt;
+            async fn first<T: $lt + Sync>(&self, items: &$lt [T]) -> &$lt T;
+            async fn call(&self, f: &$callback) -> $int;
+            async fn boxed(&self, f: Box<$callback>) -> $int;
+            async fn outlives<T>(&self, value: &$lt T) -> &$lt T
+            where
+                T: $lt + Sync,
+            {
+                value
+            }
+        }
+
+        pub struct Named<$lt>(&$lt str);
+
+        #[velkan]
+        impl<$lt> Borrowing<$lt> for Named<$lt> {
+            async fn name(&$lt self, suffix: &$lt str) -> String
+            where
+                Self: $lt,
+            {
+                let name: &$lt str = self.0;
+                format!("{}{}", name, suffix)
+            }
+            async fn first<T: $lt + Sync>(&self, items: &$lt [T]) -> &$lt T {
+                &items[0]
+            }
+            async fn call(&self, f: &$callback) -> $int {
+                f() + self.0.len() as $int
+            }
+            async fn boxed(&self, f: Box<$callback>) -> $int {
+                let values: Vec<$int> = vec![f(), 2];
+                values.iter().product()
+            }
+        }
+    };
+}
+
+lifetime_and_type_fragments!('a, dyn Fn() -> u64 + Send + Sync, u64);
+
+#[test]
+fn lifetime_and_type_fragments_stand_where_the_grammar_takes_them() {
+    let named = Named("ab");
+    assert_eq!(block_on(named.name("c")), "abc");
+    assert_eq!(block_on(named.first(&[3, 4])), &3);
+    assert_eq!(block_on(named.call(&|| 40)), 42);
+    assert_eq!(block_on(named.boxed(Box::new(|| 21))), 42);
+    assert_eq!(block_on(named.outlives(&7)), &7);
+    assert_send(&named.call(&|| 1));
+}
+
+/// Every other kind of fragment, in the positions the grammar takes it:
+/// `ident` (trait, method, argument, type parameter, field, local),
+/// `vis`, `path` (the trait of an impl, types, a called function), `pat` (argument, `let`, arm, closure parameter),
+/// `block` (a default body, an `if` branch, a block expression), `stmt`,
+/// `item` (in a body), `meta` (on a method), `literal` (operand, receiver,
+/// array length, pattern, attribute value) and `tt` (a body, macro input).
+macro_rules! other_fragments {
+    (
+        $vis:vis $trait:ident, $method:ident, $param:ident, $field:ident,
+        $total:ident, $first:ident, $pat:pat, $arm:pat, $path:path,
+        $trait_path:path, $call:path, $block:block, $stmt:stmt,
+        $item:item, $meta:meta, $lit:literal, $neg:literal, $doc:literal,
+        $($tt:tt)*
+    ) => {
+        #[velkan]
+        $vis trait $trait {
+            #[doc = $doc]
+            async fn $method<$param: Into<i64> + Send>(&self, value: $param, $pat: (i64, i64)) -> i64;
+            async fn defaulted(&self) -> i64 $block
+            async fn typed(&self, value: $path) -> $path;
+            async fn tokens(&self) -> i64;
+        }
+
+        #[velkan]
+        impl $trait_path for Shape {
+            #[$meta]
+            async fn $method<$param: Into<i64> + Send>(&self, value: $param, $pat: (i64, i64)) -> i64 {
+                let mut $total: i64 = value.into() + self.$field;
+                $stmt;
+                $item
+                let $pat = ($first, $total);
+                let scaled = match $first { $arm => 100, _ => 0 };
+                let twice = |$pat: (i64, i64)| $first * 2;
+                helper($total) + scaled + twice(($first, 0)) + $neg.abs() * $lit
+                    + [0_i64; $lit].len() as i64
+                    + if self.w > 0.0 $block else { 0 }
+            }
+            async fn typed(&self, value: $path) -> $path {
+                let copy: $path = Shape { w: value.w * 2.0, n: $call(value.n) + self.n };
+                copy
+            }
+            async fn tokens(&self) -> i64 {
+                let text = format!("{}", self.n);
+                text.len() as i64 + vec![$($tt)*].len() as i64
+            }
+        }
+    };
+}
+
+other_fragments!(
+    pub Fragments, compute, N, n, total, first, (first, _), 1..=9, Shape,
+    crate::Fragments, i64::abs, { 6 * 7 }, total += first * 2,
+    fn helper(x: i64) -> i64 { x * 10 }, allow(unused_variables), 2, -3_i64,
+    "Computes.", 1, 2, 3
+);
+
+#[test]
+fn every_fragment_kind_stands_where_the_grammar_takes_it() {
+    let shape = Shape { w: 1.0, n: -4 };
+    // total = 5 + (-4) + 2 * 2 = 5; helper(5) = 50; `1..=9` matches 2;
+    // twice = 4; (-3).abs() * 2 = 6; [0; 2].len() = 2; the block is 42.
+    assert_eq!(block_on(shape.compute(5_i32, (2, 0))), 50 + 100 + 4 + 6 + 2 + 42);
+    assert_eq!(block_on(shape.defaulted()), 42);
+    let typed = block_on(shape.typed(Shape { w: 3.0, n: -1 }));
+    assert_eq!((typed.w, typed.n), (6.0, -3));
+    assert_eq!(block_on(shape.tokens()), 2 + 3);
+}
