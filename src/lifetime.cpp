@@ -83,11 +83,25 @@ void AddLifetimeToImplTrait::visit_type_ptr(syntax::TypePtr& node) {
   walk(*this, node);
 }
 
+namespace {
+
+// The type after the `->` of a fn pointer or of `Fn(..)` takes one bound.
+void parenthesize_impl_output(syntax::ReturnType* output,
+                              syntax::Arena& arena) {
+  if (output == nullptr) return;
+  parenthesize_impl_trait(output->ty, output->arrow[0].span(), arena);
+}
+
+}  // namespace
+
 void AddLifetimeToImplTrait::visit_type_bare_fn(syntax::TypeBareFn& node) {
-  if (node.output != nullptr) {
-    parenthesize_impl_trait(node.output->ty, node.output->arrow[0].span(),
-                            arena_);
-  }
+  parenthesize_impl_output(node.output, arena_);
+  walk(*this, node);
+}
+
+void AddLifetimeToImplTrait::visit_parenthesized_args(
+    syntax::ParenthesizedArgs& node) {
+  parenthesize_impl_output(node.output, arena_);
   walk(*this, node);
 }
 

@@ -41,8 +41,9 @@ class CollectLifetimes : public syntax::VisitorMut {
 };
 
 // Adds the bound `'velkan` first to every `impl Trait` inside an argument
-// type, parenthesizing an `impl Trait` that stands right behind `&`, `*` or
-// a fn-pointer `->`. Never enters expressions.
+// type, parenthesizing an `impl Trait` that stands where the grammar reads
+// one bound: right behind `&`, `*`, or the `->` of a fn pointer or of
+// `Fn(..) -> R`. Never enters expressions.
 class AddLifetimeToImplTrait : public syntax::VisitorMut {
  public:
   explicit AddLifetimeToImplTrait(syntax::Arena& arena) : arena_(arena) {}
@@ -51,6 +52,7 @@ class AddLifetimeToImplTrait : public syntax::VisitorMut {
   void visit_type_reference(syntax::TypeReference& node) override;
   void visit_type_ptr(syntax::TypePtr& node) override;
   void visit_type_bare_fn(syntax::TypeBareFn& node) override;
+  void visit_parenthesized_args(syntax::ParenthesizedArgs& node) override;
   void visit_expr(syntax::Expr*&) override {}
 
  private:

@@ -307,6 +307,11 @@ TEST(ExpandTest, ImplTraitArguments) {
       {"&mut impl Tr", "&'life0 mut (impl 'velkan + Tr)"},
       {"*const impl Tr", "*const (impl 'velkan + Tr)"},
       {"fn() -> impl Tr", "fn() -> (impl 'velkan + Tr)"},
+      // Not valid Rust (rustc rejects `impl` there), but rustc must see the
+      // user's fault, not an ambiguous `+` in tokens the macro wrote.
+      {"&dyn Fn() -> impl Tr", "&'life0 dyn Fn() -> (impl 'velkan + Tr)"},
+      {"impl FnOnce(u8) -> impl Tr",
+       "impl 'velkan + FnOnce(u8) -> (impl 'velkan + Tr)"},
       {"&(impl Tr)", "&'life0 (impl 'velkan + Tr)"},
       {"Box<impl Tr>", "Box<impl 'velkan + Tr>"},
       {"impl Iterator<Item = impl Debug>",

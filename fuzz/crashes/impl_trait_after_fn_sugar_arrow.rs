@@ -1,0 +1,3 @@
+trait T {
+    async fn f(&self, x: &dyn Fn() -> impl AsRef<str>);
+}
