@@ -14,7 +14,10 @@
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
-use std::time::SystemTime;
+
+#[path = "support/macro_dylib.rs"]
+mod macro_dylib;
+use macro_dylib::macro_dylib;
 
 const MANIFEST_DIR: &str = env!("CARGO_MANIFEST_DIR");
 const UI_DIR: &str = "tests/ui";
@@ -61,32 +64,6 @@ fn runs(fixtures: &[PathBuf]) -> Vec<Run> {
         );
     }
     runs
-}
-
-/// The proc-macro dylib that cargo linked into this test run. Cargo puts it
-/// beside the test executable, in `target/<profile>/deps/`; after rebuilds
-/// older copies with other hashes may linger there, so the newest one wins.
-fn macro_dylib() -> PathBuf {
-    let exe = std::env::current_exe().expect("path of the test executable");
-    let deps = exe.parent().expect("the test executable lies in a directory");
-    let mut newest: Option<(SystemTime, PathBuf)> = None;
-    for entry in fs::read_dir(deps).expect("read the deps directory") {
-        let path = entry.expect("deps directory entry").path();
-        let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
-        if !(name.starts_with("libvelkan-") && name.ends_with(".so")) {
-            continue;
-        }
-        let modified = fs::metadata(&path)
-            .and_then(|m| m.modified())
-            .expect("modification time of the macro dylib");
-        if newest.as_ref().map_or(true, |(time, _)| modified > *time) {
-            newest = Some((modified, path));
-        }
-    }
-    match newest {
-        Some((_, path)) => path,
-        None => panic!("no libvelkan-*.so in {}", deps.display()),
-    }
 }
 
 /// Makes rustc's output independent of where the checkout lies.

@@ -638,13 +638,12 @@ TEST(ParseExprs, Errors) {
   }
 }
 
-// Nested operands and long flat chains alike: a chain makes a tree as deep
-// as it is long, which printing and walking recurse through.
+// Nested operands; long flat chains are no nesting (chain_test.cpp).
 TEST(ParseExprs, DeepNestingIsAnErrorNotACrash) {
-  const Case cases[] = {{"(", ")"},   {"[", "]"},  {"{", "}"},    {"!", ""},
-                        {"&", ""},    {"|| ", ""}, {"a = ", ""},  {"", " + a"},
-                        {"", ".f()"}, {"", "?"},   {"", " as T"}, {"", "[0]"},
-                        {"", ".0"}};
+  const Case cases[] = {
+      {"(", ")"},     {"[", "]"},   {"{", "}"},   {"!", ""},
+      {"&", ""},      {"|| ", ""},  {"a = ", ""}, {"if a {} else { ", "}"},
+      {"a + (", ")"}, {"a.f(", ")"}};
   for (const Case& c : cases) {
     int n = c.source == std::string_view("(") ? 100000 : 20000;
     std::string source;
@@ -655,10 +654,6 @@ TEST(ParseExprs, DeepNestingIsAnErrorNotACrash) {
               std::string::npos)
         << c.source << c.expected;
   }
-  // Chains of a length real code has are fine.
-  std::string chain = "a";
-  for (int i = 0; i < 200; ++i) chain += " + a.f()";
-  EXPECT_EQ(error_of(chain, false), "parsed");
 }
 
 // ------------------------------------------------------------- editions

@@ -39,13 +39,13 @@ struct ParseOptions {
 class ParseState {
  public:
   // Nesting deeper than this many levels is reported as an error instead of
-  // exhausting the stack (parsing, printing and walking all recurse). Each
-  // link of a flat operator or method chain counts as a level too, since it
-  // nests in the tree. The costliest shapes (nested blocks, generic
-  // arguments) take about 1.3 KB of stack per level through parse, walks
-  // and print in an optimised build, so this stays under 1.5 MB of the
-  // compiler thread's stack; the deepest expression in the real-world
-  // corpus is 112 levels.
+  // exhausting the stack (parsing, printing and walking all recurse). A flat
+  // chain (`a + b + c`, `x.f().g()`, `else if`) costs no level per link: it
+  // is parsed, printed and walked in loops (chain.h). The costliest shapes
+  // (nested blocks, generic arguments) take about 1.3 KB of stack per level
+  // through parse, walks and print in an optimised build, so this stays
+  // under 1.5 MB of the compiler thread's stack; the deepest expression in the
+  // real-world corpus is 112 levels.
   static constexpr int kMaxDepth = 1024;
 
   explicit ParseState(Arena& arena, ParseOptions options = {})

@@ -161,40 +161,14 @@ auto parse_prefix_range(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
 
 auto parse_unary(ParseStream& in, Attrs attrs, Restrictions r) -> Expr*;
 
-// Chains (`a + b + c`, `x.f().g()`) are parsed in a loop but make trees as
-// deep as they are long, which the printer and walkers recurse through. So
-// each link counts as a level of nesting, for as long as the chain is being
-// parsed.
-class ChainDepth {
- public:
-  explicit ChainDepth(const ParseStream& in) : in_(in) {}
-  ~ChainDepth() { in_.state().depth -= links_; }
-  ChainDepth(const ChainDepth&) = delete;
-  auto operator=(const ChainDepth&) -> ChainDepth& = delete;
-
-  // One more link; false (after an error) when the tree gets too deep.
-  auto add_link() -> bool {
-    ++links_;
-    if (++in_.state().depth <= ParseState::kMaxDepth) return true;
-    in_.fail_here("nesting is too deep: the parser supports at most " +
-                  std::to_string(ParseState::kMaxDepth) + " levels");
-    return false;
-  }
-
- private:
-  const ParseStream& in_;
-  int links_ = 0;
-};
-
-// Binary operators after `lhs` whose precedence is at least `min`.
+// Binary operators after `lhs` whose precedence is at least `min`, in a
+// loop: `a + b + c` is a chain (chain.h), which costs no nesting depth.
 auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
     -> Expr* {
-  ChainDepth depth(in);
   for (;;) {
     BinOp op = peek_binop(in);
     if (op.kind == OpKind::None || op.prec < min) return lhs;
     if ((r & kStmtExpr) != 0 && is_block_like(lhs)) return lhs;
-    if (!depth.add_link()) return nullptr;
     switch (op.kind) {
       case OpKind::Cast: {
         auto* cast = in.make<ExprCast>();
@@ -833,15 +807,14 @@ auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
 }
 
 // Calls, indexing, `?` and `.` members after `expr`, whose tokens began at
-// `start`. After a block-like expression in statement position only `.`
-// and `?` continue: `match x {} (a)` is two statements.
+// `start`, in a loop: a chain, which costs no nesting depth. After a
+// block-like expression in statement position only `.` and `?` continue:
+// `match x {} (a)` is two statements.
 auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
                         Restrictions r) -> Expr* {
-  ChainDepth depth(in);
   for (;;) {
     const Token& t = in.peek();
     if (t.is_punct('?')) {
-      if (!depth.add_link()) return nullptr;
       auto* try_expr = in.make<ExprTry>();
       try_expr->expr = expr;
       try_expr->question = in.take();
@@ -849,7 +822,6 @@ auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
       continue;
     }
     if (t.is_punct('.') && !in.peek_punct("..")) {
-      if (!depth.add_link()) return nullptr;
       expr = parse_member(in, expr, in.take(), start);
       if (expr == nullptr) return nullptr;
       continue;
@@ -857,7 +829,6 @@ auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
     if ((r & kStmtExpr) != 0 && is_block_like(expr)) return expr;
     bool call = t.is_open(Delimiter::Parenthesis);
     if (!call && !t.is_open(Delimiter::Bracket)) return expr;
-    if (!depth.add_link()) return nullptr;
     if (call) {
       auto* call = in.make<ExprCall>();
       call->func = expr;

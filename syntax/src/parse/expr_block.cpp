@@ -67,27 +67,35 @@ auto parse_labeled(ParseStream& in) -> Expr* {
 }
 
 // `if cond {} else if cond {} else {}`: each `else if` is an ExprIf in the
-// else branch of the one before.
+// else branch of the one before, read in a loop: a chain (chain.h), which
+// costs one level of nesting however long it is.
 auto parse_if(ParseStream& in) -> Expr* {
   DepthGuard guard(in);
   if (!guard) return nullptr;
-  auto* expr = in.make<ExprIf>();
-  expr->if_kw = in.take();
-  expr->cond = parse_condition(in);
-  if (expr->cond == nullptr) return nullptr;
-  expr->then_branch = parse_block(in);
-  if (expr->then_branch == nullptr) return nullptr;
-  if (!in.peek_keyword("else")) return expr;
-  expr->else_kw = in.take();
-  if (in.peek_keyword("if")) {
-    expr->else_branch = parse_if(in);
-  } else if (peek_block(in)) {
+  ExprIf* first = nullptr;
+  Expr** slot = nullptr;
+  for (;;) {
+    auto* expr = in.make<ExprIf>();
+    if (slot != nullptr) *slot = expr;
+    if (first == nullptr) first = expr;
+    expr->if_kw = in.take();
+    expr->cond = parse_condition(in);
+    if (expr->cond == nullptr) return nullptr;
+    expr->then_branch = parse_block(in);
+    if (expr->then_branch == nullptr) return nullptr;
+    if (!in.peek_keyword("else")) return first;
+    expr->else_kw = in.take();
+    if (in.peek_keyword("if")) {
+      slot = &expr->else_branch;
+      continue;
+    }
+    if (!peek_block(in)) {
+      in.fail_here("expected `{` or `if`");
+      return nullptr;
+    }
     expr->else_branch = parse_block_expr(in, nullptr);
-  } else {
-    in.fail_here("expected `{` or `if`");
-    return nullptr;
+    return expr->else_branch != nullptr ? first : nullptr;
   }
-  return expr->else_branch != nullptr ? expr : nullptr;
 }
 
 auto parse_while(ParseStream& in, Label* label) -> Expr* {

@@ -2,8 +2,10 @@
 // field table.
 #include "syntax/dump.h"
 
+#include <algorithm>
 #include <string>
 
+#include "syntax/chain.h"
 #include "syntax/node_table.h"
 #include "syntax/print.h"
 
@@ -18,6 +20,15 @@ class Dumper {
   void node(const Node& node);
 
  private:
+  // The fields of `node` from `first` up to (not including) `last`, an
+  // entry of its table or its End.
+  void fields(const Node& node, const FieldInfo* first, const FieldInfo* last);
+  void header(const Node& node) {
+    indent(depth_);
+    out_ += node_kind_name(node.kind);
+    out_ += '\n';
+  }
+
   // The value at `at`, which `field` describes as holding `kind`. Lists
   // give one line per element, under the list's name.
   void value(const FieldInfo& field, FieldKind kind, const unsigned char* at);
@@ -35,8 +46,15 @@ class Dumper {
     for (size_t i = 0; i < count; ++i) out_ += token_text(op[i]);
     out_ += '\n';
   }
+  // Two spaces a level; past kMaxIndent levels, the level's number, so that
+  // the dump of a long chain stays linear in its length.
+  static constexpr int kMaxIndent = 32;
+  void indent(int depth) {
+    out_.append(static_cast<size_t>(std::min(depth, kMaxIndent)) * 2, ' ');
+    if (depth > kMaxIndent) out_ += "[" + std::to_string(depth) + "] ";
+  }
   void line(std::string_view name) {
-    out_.append(static_cast<size_t>(depth_) * 2 + 2, ' ');
+    indent(depth_ + 1);
     out_ += name;
     out_ += ": ";
   }
@@ -121,15 +139,50 @@ void Dumper::value(const FieldInfo& field, FieldKind kind,
   }
 }
 
-void Dumper::node(const Node& node) {
-  out_.append(static_cast<size_t>(depth_) * 2, ' ');
-  out_ += node_kind_name(node.kind);
-  out_ += '\n';
+void Dumper::fields(const Node& node, const FieldInfo* first,
+                    const FieldInfo* last) {
   const unsigned char* bytes = bytes_of(node);
-  for (const FieldInfo* field = node_info(node.kind).fields;
-       field->kind != FieldKind::End; ++field) {
+  for (const FieldInfo* field = first; field != last; ++field) {
     value(*field, field->kind, bytes + field->offset);
   }
+}
+
+void Dumper::node(const Node& node) {
+  const FieldInfo* first = node_info(node.kind).fields;
+  const FieldInfo* end = first;
+  while (end->kind != FieldKind::End) ++end;
+  if (!is_chain_link(node.kind)) {
+    header(node);
+    fields(node, first, end);
+    return;
+  }
+  // Each link's chain field holds the next link, one level deeper.
+  unroll_chain(
+      static_cast<const Expr&>(node),
+      [&](const Expr& link, ChainPart part) {
+        const FieldInfo* link_first = node_info(link.kind).fields;
+        const FieldInfo* chain = link_first;
+        auto* slot = chain_slot(const_cast<Expr&>(link));
+        while (bytes_of(link) + chain->offset !=
+               reinterpret_cast<const unsigned char*>(slot)) {
+          ++chain;
+        }
+        if (part == ChainPart::Before) {
+          header(link);
+          fields(link, link_first, chain);
+          if (*slot != nullptr) {
+            line(chain->name);
+            out_ += '\n';
+          }
+          ++depth_;
+        } else {
+          --depth_;
+          const FieldInfo* link_end = chain;
+          while (link_end->kind != FieldKind::End) ++link_end;
+          fields(link, chain + 1, link_end);
+        }
+      },
+      [&](const Expr& last) { this->node(last); });
 }
 
 }  // namespace

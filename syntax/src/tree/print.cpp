@@ -3,6 +3,8 @@
 // below by hand.
 #include "syntax/print.h"
 
+#include "syntax/chain.h"
+
 namespace syntax {
 
 namespace {
@@ -52,6 +54,47 @@ void print_field(const SmallVector<T, N>& list, TokenStream& out) {
 #define END }
 #include "syntax/nodes.def"
 
+// The fields of a chain link before or after its chain field.
+void print_chain_part(const Expr& link, ChainPart part, TokenStream& out) {
+  switch (link.kind) {
+#define NODE(Name, snake, Category)                                 \
+  case NodeKind::Name:                                              \
+    if constexpr (kIsChainLink<Name>) {                             \
+      [[maybe_unused]] const auto& node =                           \
+          static_cast<const Name&>(static_cast<const Node&>(link)); \
+      ChainPart at = ChainPart::Before;
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#define FIELD(Type, name) \
+  if (at == part) print_field(node.name, out);
+#define CHAIN_FIELD(Type, name) at = ChainPart::After;
+#define END \
+  }         \
+  return;
+#include "syntax/nodes.def"
+  }
+}
+
+void print_any(const Node& node, TokenStream& out);
+
+// A chain prints link by link, with no recursion along it.
+void print_chain(const Expr& top, TokenStream& out) {
+  unroll_chain(
+      top,
+      [&](const Expr& link, ChainPart part) {
+        print_chain_part(link, part, out);
+      },
+      [&](const Expr& end) { print_any(end, out); });
+}
+
+template <class T>
+void print_node(const T& node, TokenStream& out) {
+  if constexpr (kIsChainLink<T>) {
+    print_chain(node, out);
+  } else {
+    print_fields(node, out);
+  }
+}
+
 void print_with_colon(const Token& colon, bool has_bounds, TokenStream& out) {
   if (colon.present()) {
     print_token(colon, out);
@@ -64,7 +107,7 @@ void print_with_colon(const Token& colon, bool has_bounds, TokenStream& out) {
 
 // Generated printers for the nodes not printed by hand.
 #define NODE(Name, snake, Category) \
-  void print(const Name& node, TokenStream& out) { print_fields(node, out); }
+  void print(const Name& node, TokenStream& out) { print_node(node, out); }
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #define NODE_PRINTED_BY_HAND(Name, snake, Category)
 #define STRUCT_PRINTED_BY_HAND(Name, snake)

@@ -65,10 +65,36 @@ void VisitorMut::visit_lifetime(Lifetime& lifetime) {
   walk_field(*this, lifetime.ident);
 }
 
-#define NODE(Name, snake, Category) void walk(VisitorMut& visitor, Name& node) {
+// A link that walk_chain is visiting hands its chain field back to that
+// loop; any other link starts a loop of its own once its other fields are
+// walked.
+auto VisitorMut::hand_over_chain_field(Node& link, Expr*& child) -> bool {
+  if (chain_step_.link != &link) return true;
+  chain_step_ = {.link = nullptr, .next = &child};
+  return false;
+}
+
+void VisitorMut::walk_chain(Expr*& first) {
+  ChainStep outer = chain_step_;
+  Expr** next = &first;
+  while (next != nullptr && *next != nullptr) {
+    chain_step_ = {.link = *next, .next = nullptr};
+    visit_expr(*next);
+    next = chain_step_.next;
+  }
+  chain_step_ = outer;
+}
+
+#define NODE(Name, snake, Category)            \
+  void walk(VisitorMut& visitor, Name& node) { \
+    [[maybe_unused]] Expr** chain = nullptr;
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #define FIELD(Type, name) walk_field(visitor, node.name);
-#define END }
+#define CHAIN_FIELD(Type, name) \
+  if (visitor.hand_over_chain_field(node, node.name)) chain = &node.name;
+#define END                                         \
+  if (chain != nullptr) visitor.walk_chain(*chain); \
+  }
 #include "syntax/nodes.def"
 
 }  // namespace syntax
