@@ -15,7 +15,10 @@
  * or whole group, which is far cheaper than building one and keeps literals
  * exactly as written. An input group may also come opaque, without its
  * contents (VELKAN_FLAG_OPAQUE), where the caller knows the engine has nothing
- * to change inside it: the output can only reuse it whole.
+ * to change inside it: the output can only reuse it whole. And an output
+ * group built anew that comes again later (a fixed fragment of generated
+ * code) is a repeat record of its first copy (VELKAN_KIND_REPEAT), which the
+ * Rust side clones instead of building it again.
  *
  * Ownership: the input belongs to the caller for the length of the call.
  * Everything a call returns belongs to the engine until velkan_output_free.
@@ -31,7 +34,7 @@ extern "C" {
 #endif
 
 /* Raised whenever the meaning or layout of anything below changes. */
-#define VELKAN_ABI_VERSION 2u
+#define VELKAN_ABI_VERSION 3u
 
 enum {
   VELKAN_KIND_IDENT = 1,
@@ -39,7 +42,8 @@ enum {
   VELKAN_KIND_LITERAL = 3,
   VELKAN_KIND_OPEN = 4,
   VELKAN_KIND_CLOSE = 5,
-  VELKAN_KIND_REUSE = 6 /* output only */
+  VELKAN_KIND_REUSE = 6, /* output only */
+  VELKAN_KIND_REPEAT = 7 /* output only */
 };
 
 enum {
@@ -55,7 +59,9 @@ enum {
   /* Input Open only: the group's contents are not in the input (its Close
    * follows at once). The engine reads it as an empty group and may only
    * hand it back whole, unchanged, as a reuse record. */
-  VELKAN_FLAG_OPAQUE = 4
+  VELKAN_FLAG_OPAQUE = 4,
+  /* Output Open only: a later Repeat entry names this group; keep it. */
+  VELKAN_FLAG_KEEP = 8
 };
 
 #define VELKAN_SPAN_CALL_SITE 0u
@@ -73,7 +79,9 @@ typedef struct VelkanToken {
   uint32_t open_span;
   /* Open: the number of entries between this one and its Close. */
   uint32_t inner_len;
-  /* Reuse: index of the input entry that starts the reused tree. */
+  /* Reuse: index of the input entry that starts the reused tree.
+   * Repeat: index of an earlier output Open entry, flagged
+   * VELKAN_FLAG_KEEP, whose group (closed before this entry) comes again. */
   uint32_t input_index;
   /* VELKAN_KIND_*. */
   uint8_t kind;

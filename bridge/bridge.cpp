@@ -5,7 +5,10 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "lib.h"
 
@@ -137,6 +140,88 @@ auto opaque_groups_intact(TokenSlice result, TokenSlice input,
   return true;
 }
 
+// Groups built anew that the output holds more than once (the attributes
+// and other fixed fragments of every rewritten method): each copy after the
+// first becomes a repeat record of the first, which the host hands back by
+// cloning the group it built. A copy is exactly equal, token for token,
+// span for span and origin for origin, so it encodes exactly as the first.
+class RepeatedGroups {
+ public:
+  explicit RepeatedGroups(TokenSlice output)
+      : output_(output), hash_(output.size(), 0) {
+    // A group's hash folds its direct children, a nested group counting as
+    // its own hash: one pass with a stack of open groups.
+    std::vector<uint32_t> open;
+    std::vector<uint64_t> running;
+    uint64_t top = 0;
+    for (uint32_t i = 0; i < output.size(); ++i) {
+      const Token& token = output[i];
+      if (token.kind() == TokenKind::Open) {
+        open.push_back(i);
+        running.push_back(top);
+        top = token_hash(token);
+        continue;
+      }
+      uint64_t hash = token_hash(token);
+      if (token.kind() == TokenKind::Close && !open.empty()) {
+        hash = mix(top, hash);
+        hash_[open.back()] = hash;
+        open.pop_back();
+        top = running.back();
+        running.pop_back();
+      }
+      top = mix(top, hash);
+    }
+  }
+
+  // The encoded index of an earlier group equal to the one that opens at
+  // output entry `open`, if there is one.
+  [[nodiscard]] auto find(uint32_t open) const -> std::optional<uint32_t> {
+    const auto found = first_.find(hash_[open]);
+    if (found == first_.end()) return std::nullopt;
+    const auto [earlier, encoded] = found->second;
+    const uint32_t size = output_[open].inner_size() + 2;
+    if (output_[earlier].inner_size() + 2 != size) return std::nullopt;
+    for (uint32_t k = 0; k < size; ++k) {
+      const Token& a = output_[earlier + k];
+      const Token& b = output_[open + k];
+      if (!a.same_as(b) || a.origin() != b.origin()) return std::nullopt;
+    }
+    return encoded;
+  }
+
+  // The group opening at output entry `open` is encoded from entry
+  // `encoded` on: later copies may repeat it.
+  void remember(uint32_t open, uint32_t encoded) {
+    first_.emplace(hash_[open], std::pair{open, encoded});
+  }
+
+ private:
+  static auto mix(uint64_t hash, uint64_t value) -> uint64_t {
+    hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    return hash * 0xff51afd7ed558ccdULL;
+  }
+  static auto token_hash(const Token& token) -> uint64_t {
+    uint64_t hash = static_cast<uint64_t>(token.kind());
+    hash = mix(hash, static_cast<uint8_t>(token.ch()));
+    hash = mix(hash, static_cast<uint64_t>(token.delimiter()));
+    hash = mix(hash, token.span().handle());
+    hash = mix(hash, token.open_span().handle());
+    hash = mix(hash, token.origin());
+    hash = mix(hash, static_cast<uint64_t>(token.spacing()) * 2 +
+                         (token.is_raw() ? 1 : 0));
+    for (const char ch : token.text())
+      hash = mix(hash, static_cast<uint8_t>(ch));
+    return hash;
+  }
+
+  TokenSlice output_;
+  // Per Open entry of the output, the hash of its group.
+  std::vector<uint64_t> hash_;
+  // Per group hash, the first group built with it: output and encoded index.
+  std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> first_;
+};
+
 }  // namespace
 
 auto decode(const VelkanCall& call, syntax::TokenStream& into) -> std::string {
@@ -239,6 +324,7 @@ auto encode(TokenSlice output, TokenSlice input) -> std::vector<VelkanToken> {
     }
   }
 
+  RepeatedGroups repeated(output);
   std::vector<VelkanToken> encoded;
   encoded.reserve(n);
   size_t i = 0;
@@ -258,6 +344,17 @@ auto encode(TokenSlice output, TokenSlice input) -> std::vector<VelkanToken> {
           i += size;
           continue;
         }
+        const auto index = static_cast<uint32_t>(i);
+        if (const std::optional<uint32_t> first = repeated.find(index)) {
+          encoded[*first].flags |= VELKAN_FLAG_KEEP;
+          entry = {};
+          entry.kind = VELKAN_KIND_REPEAT;
+          entry.input_index = *first;
+          encoded.push_back(entry);
+          i += size;
+          continue;
+        }
+        repeated.remember(index, static_cast<uint32_t>(encoded.size()));
         entry.kind = VELKAN_KIND_OPEN;
         entry.value = encode_delimiter(token.delimiter());
         entry.open_span = token.open_span().handle();

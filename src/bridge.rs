@@ -5,6 +5,7 @@
 //! Both directions walk token trees with explicit stacks, never by
 //! recursion, so deeply nested input cannot overflow the stack.
 
+use std::collections::HashMap;
 use std::ffi::c_void;
 use std::fmt::Write;
 use std::os::raw::{c_char, c_int};
@@ -20,7 +21,7 @@ use proc_macro::{
 pub(crate) mod abi {
     use super::{c_char, c_int, c_void};
 
-    pub const VERSION: u32 = 2;
+    pub const VERSION: u32 = 3;
 
     pub const KIND_IDENT: u8 = 1;
     pub const KIND_PUNCT: u8 = 2;
@@ -28,6 +29,7 @@ pub(crate) mod abi {
     pub const KIND_OPEN: u8 = 4;
     pub const KIND_CLOSE: u8 = 5;
     pub const KIND_REUSE: u8 = 6;
+    pub const KIND_REPEAT: u8 = 7;
 
     pub const DELIMITER_PARENTHESIS: u8 = 0;
     pub const DELIMITER_BRACE: u8 = 1;
@@ -37,6 +39,7 @@ pub(crate) mod abi {
     pub const FLAG_RAW: u8 = 1;
     pub const FLAG_JOINT: u8 = 2;
     pub const FLAG_OPAQUE: u8 = 4;
+    pub const FLAG_KEEP: u8 = 8;
 
     pub const SPAN_CALL_SITE: u32 = 0;
     pub const SPAN_MIXED_SITE: u32 = 1;
@@ -529,12 +532,15 @@ impl Output<'_> {
     /// The compiler's token stream for the output: reused input trees where
     /// the engine names them, new tokens elsewhere.
     pub(crate) fn rebuild(&self) -> Result<TokenStream, String> {
-        // Groups being rebuilt: the trees of the enclosing stream so far, and
-        // the group's delimiter and span. Trees are collected into vectors
-        // and turned into streams at once, which is cheaper than extending a
-        // stream one tree at a time.
-        let mut groups: Vec<(Vec<TokenTree>, Delimiter, Span)> = Vec::new();
+        // Groups being rebuilt: the trees of the enclosing stream so far, the
+        // group's delimiter and span, and its Open entry when a repeat record
+        // names it. Trees are collected into vectors and turned into streams
+        // at once, which is cheaper than extending a stream one tree at a
+        // time.
+        let mut groups: Vec<(Vec<TokenTree>, Delimiter, Span, Option<usize>)> = Vec::new();
         let mut trees: Vec<TokenTree> = Vec::new();
+        // The groups that repeat records name, by their Open entry.
+        let mut kept: HashMap<usize, Group> = HashMap::new();
         for (i, entry) in self.entries().iter().enumerate() {
             let at = |what: &str| format!("output entry {i}: {what}");
             match entry.kind {
@@ -573,17 +579,27 @@ impl Output<'_> {
                     let delimiter =
                         decode_delimiter(entry.value).ok_or_else(|| at("unknown delimiter"))?;
                     let span = self.input.span_of(entry.span)?;
-                    groups.push((std::mem::take(&mut trees), delimiter, span));
+                    let keep = (entry.flags & abi::FLAG_KEEP != 0).then_some(i);
+                    groups.push((std::mem::take(&mut trees), delimiter, span, keep));
                 }
                 abi::KIND_CLOSE => {
-                    let (parent, delimiter, span) =
+                    let (parent, delimiter, span, keep) =
                         groups.pop().ok_or_else(|| at("close without open"))?;
                     let inner = std::mem::replace(&mut trees, parent);
                     let mut group = Group::new(delimiter, inner.into_iter().collect());
                     // Stable proc_macro sets a group's span as a whole: the
                     // open and close delimiters take it too.
                     group.set_span(span);
+                    if let Some(open) = keep {
+                        kept.insert(open, group.clone());
+                    }
                     trees.push(TokenTree::Group(group));
+                }
+                abi::KIND_REPEAT => {
+                    let group = kept
+                        .get(&(entry.input_index as usize))
+                        .ok_or_else(|| at("repeats no group built before"))?;
+                    trees.push(TokenTree::Group(group.clone()));
                 }
                 abi::KIND_REUSE => {
                     let tree =

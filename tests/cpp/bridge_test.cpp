@@ -143,8 +143,11 @@ auto shape(const std::vector<VelkanToken>& entries) -> std::string {
       case VELKAN_KIND_REUSE:
         out += "R" + std::to_string(entry.input_index);
         break;
+      case VELKAN_KIND_REPEAT:
+        out += "P" + std::to_string(entry.input_index);
+        break;
       case VELKAN_KIND_OPEN:
-        out += "O";
+        out += (entry.flags & VELKAN_FLAG_KEEP) != 0 ? "O*" : "O";
         break;
       case VELKAN_KIND_CLOSE:
         out += "C";
@@ -244,6 +247,38 @@ TEST(BridgeTest, ReuseRecordsCoverUnchangedTreesAndWholeGroups) {
     out.push_group(syntax::Delimiter::None, Span::call_site(),
                    all.subspan(0, 2));
     cases.push_back({"copies", std::move(out), "R13 R13 O R0 R1 C"});
+  }
+  {
+    // Groups built anew, twice with the same tokens and spans: the copies
+    // repeat the first (kept) group, a nested one too. Another span, or a
+    // token reused in one copy only, makes a different group.
+    TokenStream out;
+    const Span here = Span::call_site();
+    const auto bracketed = [&] {
+      out.open_group(syntax::Delimiter::Bracket, here, here);
+      out.push(Token::ident("a", here));
+      out.open_group(syntax::Delimiter::Parenthesis, here, here);
+      out.push(Token::ident("b", here));
+      out.close_group(here);
+      out.close_group(here);
+    };
+    bracketed();
+    bracketed();
+    out.open_group(syntax::Delimiter::Parenthesis, here, here);
+    out.push(Token::ident("b", here));
+    out.close_group(here);
+    out.open_group(syntax::Delimiter::Parenthesis, all[9].span(), here);
+    out.push(Token::ident("b", here));
+    out.close_group(here);
+    Token fresh_x = all[9];
+    fresh_x.set_origin(kNoOrigin);
+    for (const Token& x : {all[9], fresh_x}) {
+      out.open_group(syntax::Delimiter::Parenthesis, here, here);
+      out.push(x);
+      out.close_group(here);
+    }
+    cases.push_back(
+        {"repeated", std::move(out), "O* a O* b C C P0 P2 O b C O R9 C O x C"});
   }
   for (const Case& c : cases) {
     EXPECT_EQ(shape(velkan::bridge::encode(c.output.entries(), all)), c.shape)
