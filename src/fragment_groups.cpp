@@ -105,6 +105,38 @@ void keep_one_type(syntax::Type* ty) {
   }
 }
 
+auto is_arithmetic(const Token& token) -> bool {
+  for (char ch : {'*', '/', '%', '+', '-', '^'}) {
+    if (token.is_punct(ch)) return true;
+  }
+  return false;
+}
+
+// An identifier, a literal or a group: the end of an operand.
+auto ends_operand(const Token& token) -> bool {
+  return token.kind() == TokenKind::Ident ||
+         token.kind() == TokenKind::Literal || token.kind() == TokenKind::Close;
+}
+
+// Whether the tokens around the group at [open, close] of a flat stream make
+// it an operand, which neither a type nor a pattern can be: a method call,
+// a field, `?` or `as` after it, an arithmetic operator or `!` next to it,
+// or a `&` after an operand before it.
+auto stands_as_operand(syntax::TokenSlice tokens, size_t open, size_t close)
+    -> bool {
+  if (open > 0) {
+    const Token& before = tokens[open - 1];
+    if (is_arithmetic(before) || before.is_punct('!')) return true;
+    if (before.is_punct('&') && open > 1 && ends_operand(tokens[open - 2])) {
+      return true;
+    }
+  }
+  if (close + 1 >= tokens.size()) return false;
+  const Token& after = tokens[close + 1];
+  return (after.is_punct('.') && after.spacing() == syntax::Spacing::Alone) ||
+         after.is_punct('?') || after.is_keyword("as") || is_arithmetic(after);
+}
+
 auto contains_renamed_self(syntax::TokenSlice tokens) -> bool {
   for (const Token& token : tokens) {
     if (token.is_keyword("__self")) return true;
@@ -165,18 +197,21 @@ class KeepFragmentsWhole : public syntax::VisitorMut {
 
   // The tokens of a macro invocation are rebuilt when the receiver was
   // renamed in them. What the macro makes of a fragment is unknown; a
-  // group holding an operator expression that could be neither a type nor
-  // a pattern is an expression fragment, and takes parentheses. Inner
-  // groups come first, so that an outer group is judged by what it finally
-  // holds.
+  // group holding an operator expression is taken for an expression
+  // fragment, and takes parentheses, when the tokens around it make it an
+  // operand or when it could be neither a type nor a pattern (those would
+  // draw unused_parens). Inner groups come first, so that an outer group
+  // is judged by what it finally holds.
   void visit_macro(syntax::Macro& mac) override {
     if (!contains_renamed_self(mac.tokens)) return;
-    for (size_t i = mac.tokens.size(); i-- > 0;) {
+    syntax::TokenSlice tokens(mac.tokens.data(), mac.tokens.size());
+    for (size_t i = tokens.size(); i-- > 0;) {
       Token& open = mac.tokens[i];
       if (!open.is_open(Delimiter::None)) continue;
+      size_t close = i + 1 + open.inner_size();
       syntax::TokenSlice inner(&open + 1, open.inner_size());
-      if (holds_operator_expr(inner)) {
-        parenthesize(open, mac.tokens[i + 1 + open.inner_size()]);
+      if (holds_operator_expr(inner, stands_as_operand(tokens, i, close))) {
+        parenthesize(open, mac.tokens[close]);
       }
     }
   }
@@ -191,14 +226,13 @@ class KeepFragmentsWhole : public syntax::VisitorMut {
     return syntax::parse_whole(tokens, scratch, step);
   }
 
-  auto holds_operator_expr(syntax::TokenSlice tokens) -> bool {
+  auto holds_operator_expr(syntax::TokenSlice tokens, bool operand) -> bool {
     if (tokens.empty()) return false;
     const syntax::Expr* expr = reads_as(tokens, syntax::parse_expr);
-    if (expr == nullptr || is_primary(expr) ||
-        syntax::isa<syntax::ExprReference>(unwrap(expr))) {
-      return false;
-    }
-    return reads_as(tokens, syntax::parse_pat) == nullptr;
+    if (expr == nullptr || is_primary(expr)) return false;
+    if (operand) return true;
+    return !syntax::isa<syntax::ExprReference>(unwrap(expr)) &&
+           reads_as(tokens, syntax::parse_pat) == nullptr;
   }
 
   syntax::ParseState& state_;

@@ -64,7 +64,10 @@ macro_rules! same_bodies {
 /// casts, in macro arguments, `let` initialisers, closures, `return`,
 /// indices, `match` arms and as statements.
 macro_rules! expression_fragments {
-    ($sum:expr, $int:expr, $index:expr, $product:expr, $both:expr, $choice:expr, $unit:expr) => {
+    (
+        $sum:expr, $int:expr, $index:expr, $product:expr, $both:expr, $choice:expr,
+        $unit:expr, $bits:expr, $negative:literal
+    ) => {
         same_bodies! {
             velkan, Exprs, check_exprs,
             right_operand(&self) -> f64 => { self.w * $sum }
@@ -76,6 +79,11 @@ macro_rules! expression_fragments {
             not(&self) -> bool => { !$both && self.w > 0.0 }
             in_format(&self) -> String => { format!("{} {}", self.w * $sum, $sum * self.w) }
             in_vec(&self) -> Vec<f64> => { vec![self.w * $sum, -$sum] }
+            in_macro_receiver(&self) -> String => { format!("{}", $negative.abs() + self.n) }
+            in_macro_bit_and(&self) -> String => { format!("{}", self.n & $bits) }
+            in_macro_cast(&self) -> String => { format!("{}", $product as i64 + self.n) }
+            literal_receiver(&self) -> i64 => { $negative.abs() + self.n }
+            bit_and(&self) -> i64 => { self.n & $bits }
             in_let(&self) -> f64 => { let x = $sum * self.w; x }
             in_closure(&self) -> f64 => { let f = || self.w * $sum; f() }
             in_return(&self) -> f64 => {
@@ -105,7 +113,9 @@ expression_fragments!(
     0.6 * 2.0,
     truth(true) && truth(false),
     if true { 2_i64 } else { 3 },
-    if true {}
+    if true {},
+    1 | 2,
+    -3_i64
 );
 
 /// The same under `?Send`, in a trait's default method, and in an
