@@ -16,11 +16,16 @@ use std::thread;
 
 /// The engine runs inside the compiler on every expansion, so even a debug
 /// build of a user's crate wants it optimised, whatever cargo's profile.
-/// -O2 rather than -O1: the cold build takes about 1.6 times the CPU, paid
-/// once, while at -O1 every expansion after it runs about 15 % more
-/// instructions; -O3 adds size for little. Figures and their history:
-/// bench/README.md. CXXFLAGS can override it.
-const OPT_LEVEL: &str = "-O2";
+/// What an expansion spends its time in (the token stream, the parser's
+/// cursor, paths, quoting, the printer, the bridge) is marked `hot` in the
+/// source list and compiled at -O2; the rest at -O1, which costs the
+/// compiler about half as much for its own code and the expansion nothing
+/// measurable. -O0 would cost it much more: the parser and the rewrite walk
+/// every body. Figures: bench/README.md. CXXFLAGS can override both.
+const HOT_LEVEL: &str = "-O2";
+const COLD_LEVEL: &str = "-O1";
+/// Compile cost of cold code relative to hot, for balancing the units.
+const COLD_COST: f64 = 0.55;
 
 /// Directories searched for `#include`s, relative to the package root.
 const INCLUDE_DIRS: &[&str] = &["syntax/include", "src", "bridge"];
@@ -36,6 +41,10 @@ const LIBRARY: &str = "velkan_engine";
 /// of the build's CPU. More units than this buy little wall time for much
 /// CPU (bench/README.md, cold build).
 const MAX_UNITS: usize = 4;
+
+/// The cost of a source the list gives none for, per KB of its text (the
+/// list's costs are in tenths of a billion compiler instructions).
+const COST_PER_KB: f64 = 2.0;
 
 const PROBE: &str = "\
 #include <concepts>
@@ -68,10 +77,9 @@ pub fn build_engine(root: &Path, extra_sources: &[PathBuf]) -> Result<(), String
 
     let list = root.join(SOURCE_LIST);
     println!("cargo:rerun-if-changed={}", list.display());
-    let engine_sources =
-        read_source_list(&list)?.into_iter().map(|source| root.join(source)).collect::<Vec<_>>();
-    for source in engine_sources.iter().chain(extra_sources) {
-        println!("cargo:rerun-if-changed={}", source.display());
+    let sources = read_source_list(root, &list)?;
+    for path in sources.iter().map(|s| &s.path).chain(extra_sources) {
+        println!("cargo:rerun-if-changed={}", path.display());
     }
     // Every header file rather than the directories themselves: `src` also
     // holds the Rust sources, whose edits must not rebuild the engine. A new
@@ -85,7 +93,6 @@ pub fn build_engine(root: &Path, extra_sources: &[PathBuf]) -> Result<(), String
 
     let mut flags: Vec<OsString> = [
         "-std=c++20",
-        OPT_LEVEL,
         "-fPIC",
         "-ffunction-sections",
         "-fdata-sections",
@@ -101,14 +108,18 @@ pub fn build_engine(root: &Path, extra_sources: &[PathBuf]) -> Result<(), String
         flag.push(dir);
         flags.push(flag);
     }
-    // The user's flags come last so that they win (a later -O0 overrides ours).
-    flags.extend(tools.cxxflags.iter().map(OsString::from));
 
     let object_dir = out_dir.join("engine-objects");
     fs::create_dir_all(&object_dir).map_err(|e| format!("{}: {e}", object_dir.display()))?;
-    let mut units = write_unity_units(&engine_sources, tools.jobs.min(MAX_UNITS), &object_dir)?;
-    units.extend(extra_sources.iter().cloned());
-    let objects = compile_all(&compiler, &flags, &units, &object_dir, tools.jobs)?;
+    let mut units = write_unity_units(&sources, tools.jobs.min(MAX_UNITS), &object_dir)?;
+    units.extend(extra_sources.iter().map(|path| Unit {
+        path: path.clone(),
+        object: object_dir.join(path.file_name().unwrap_or_default()).with_extension("o"),
+        level: HOT_LEVEL,
+        cost: 0.0,
+    }));
+    // The user's flags come last so that they win (a later -O0 overrides ours).
+    let objects = compile_all(&compiler, &flags, &tools.cxxflags, &units, tools.jobs)?;
 
     let library = out_dir.join(format!("lib{LIBRARY}.a"));
     // `ar` adds to an existing archive: start from none.
@@ -187,14 +198,53 @@ fn target_env(var: &str, target: &str, watched: &mut Vec<String>) -> Option<Stri
     found
 }
 
-fn read_source_list(list: &Path) -> Result<Vec<String>, String> {
+/// A translation unit of the engine, as the source list describes it.
+struct Source {
+    path: PathBuf,
+    /// Compiled at HOT_LEVEL rather than COLD_LEVEL.
+    hot: bool,
+    /// What compiling its own code costs, from the list; estimated from its
+    /// size when the list gives none.
+    cost: Option<f64>,
+}
+
+impl Source {
+    fn cost(&self) -> f64 {
+        let level = if self.hot { 1.0 } else { COLD_COST };
+        let own = self.cost.unwrap_or_else(|| {
+            let bytes = fs::metadata(&self.path).map(|m| m.len()).unwrap_or(0);
+            bytes as f64 / 1024.0 * COST_PER_KB
+        });
+        own * level
+    }
+}
+
+/// Reads the source list: a path a line, relative to `root`, then
+/// optionally `hot` and the source's compile cost.
+fn read_source_list(root: &Path, list: &Path) -> Result<Vec<Source>, String> {
     let text = fs::read_to_string(list).map_err(|e| format!("{}: {e}", list.display()))?;
-    Ok(text
-        .lines()
-        .map(str::trim)
-        .filter(|line| !line.is_empty() && !line.starts_with('#'))
-        .map(String::from)
-        .collect())
+    let mut sources = Vec::new();
+    for line in text.lines().map(str::trim).filter(|l| !l.is_empty() && !l.starts_with('#')) {
+        let mut words = line.split_whitespace();
+        let mut source =
+            Source { path: root.join(words.next().unwrap_or_default()), hot: false, cost: None };
+        for word in words {
+            match word {
+                "hot" => source.hot = true,
+                _ => match word.parse::<f64>() {
+                    Ok(cost) if cost >= 0.0 => source.cost = Some(cost),
+                    _ => {
+                        return Err(format!(
+                            "{}: `{word}` in `{line}` is neither `hot` nor a cost",
+                            list.display()
+                        ))
+                    }
+                },
+            }
+        }
+        sources.push(source);
+    }
+    Ok(sources)
 }
 
 fn headers_in(dir: &Path) -> Vec<PathBuf> {
@@ -255,80 +305,105 @@ fn find_compiler(tools: &Tools, out_dir: &Path) -> Result<Vec<String>, String> {
     ))
 }
 
-/// Writes `count` unity units into `dir`, each including some of `sources`
-/// (whole, by absolute path), and returns their paths. Sources are dealt
-/// out largest first to the unit with the least code so far, so the units
-/// take about equally long; each unit keeps the list's order.
-fn write_unity_units(
-    sources: &[PathBuf],
-    count: usize,
-    dir: &Path,
-) -> Result<Vec<PathBuf>, String> {
-    let count = count.clamp(1, sources.len().max(1));
-    let size = |source: &PathBuf| fs::metadata(source).map(|m| m.len()).unwrap_or(0);
-    let mut by_size: Vec<usize> = (0..sources.len()).collect();
-    by_size.sort_by_key(|&i| std::cmp::Reverse(size(&sources[i])));
-    let mut members = vec![Vec::new(); count];
-    let mut loads = vec![0u64; count];
-    for i in by_size {
-        let unit = (0..count).min_by_key(|&u| loads[u]).unwrap_or(0);
-        loads[unit] += size(&sources[i]);
-        members[unit].push(i);
-    }
-    let mut units = Vec::with_capacity(count);
-    for (n, mut member) in members.into_iter().enumerate() {
-        member.sort_unstable();
-        let mut text =
-            String::from("// Generated by velkan's build.rs: one unity unit of the engine.\n");
-        for i in member {
-            text.push_str(&format!("#include \"{}\"\n", sources[i].display()));
+/// A unity unit to compile: the file that includes its sources, the
+/// optimisation level they share and what compiling it costs.
+struct Unit {
+    path: PathBuf,
+    object: PathBuf,
+    level: &'static str,
+    cost: f64,
+}
+
+/// Writes about `count` unity units into `dir`, each including some of
+/// `sources` (whole, by absolute path) of one optimisation level, and
+/// returns them hot units first. The levels share the units by their cost
+/// (at least one each); within a level, sources are dealt out costliest
+/// first to the unit that costs least so far, so the units take about
+/// equally long. Each unit keeps the list's order.
+fn write_unity_units(sources: &[Source], count: usize, dir: &Path) -> Result<Vec<Unit>, String> {
+    let levels = [(true, HOT_LEVEL), (false, COLD_LEVEL)];
+    let cost_of =
+        |hot: bool| sources.iter().filter(|s| s.hot == hot).map(Source::cost).sum::<f64>();
+    let hot_cost = cost_of(true);
+    let total = hot_cost + cost_of(false);
+    let present = levels.iter().filter(|&&(hot, _)| sources.iter().any(|s| s.hot == hot)).count();
+    let count = count.max(present);
+    let hot_units = if present < 2 {
+        count
+    } else {
+        ((count as f64 * hot_cost / total.max(f64::MIN_POSITIVE)).round() as usize)
+            .clamp(1, count - 1)
+    };
+    let mut units = Vec::new();
+    for (hot, level) in levels {
+        let members: Vec<usize> = (0..sources.len()).filter(|&i| sources[i].hot == hot).collect();
+        if members.is_empty() {
+            continue;
         }
-        let unit = dir.join(format!("engine_unit_{n}.cpp"));
-        fs::write(&unit, text).map_err(|e| format!("{}: {e}", unit.display()))?;
-        units.push(unit);
+        let share = if hot { hot_units } else { count - hot_units }.clamp(1, members.len());
+        let mut by_cost = members;
+        by_cost.sort_by(|&a, &b| sources[b].cost().total_cmp(&sources[a].cost()));
+        let mut groups = vec![Vec::new(); share];
+        let mut loads = vec![0.0f64; share];
+        for i in by_cost {
+            let unit = (0..share).min_by(|&a, &b| loads[a].total_cmp(&loads[b])).unwrap_or(0);
+            loads[unit] += sources[i].cost();
+            groups[unit].push(i);
+        }
+        for (mut group, cost) in groups.into_iter().zip(loads) {
+            group.sort_unstable();
+            let mut text =
+                String::from("// Generated by velkan's build.rs: one unity unit of the engine.\n");
+            for i in group {
+                text.push_str(&format!("#include \"{}\"\n", sources[i].path.display()));
+            }
+            let path = dir.join(format!("engine_unit_{}.cpp", units.len()));
+            fs::write(&path, text).map_err(|e| format!("{}: {e}", path.display()))?;
+            units.push(Unit { object: path.with_extension("o"), path, level, cost });
+        }
     }
     Ok(units)
 }
 
-/// Compiles each of `units` into an object file in `object_dir`, `jobs` at
-/// a time, and returns the objects.
+/// Compiles each of `units` into its object file, `jobs` at a
+/// time, costliest first, and returns the objects in the units' order:
+/// hot code first, so that where an inline function of a header is
+/// compiled at both levels, the linker keeps its optimised copy.
 fn compile_all(
     compiler: &[String],
     flags: &[OsString],
-    units: &[PathBuf],
-    object_dir: &Path,
+    user_flags: &[String],
+    units: &[Unit],
     jobs: usize,
 ) -> Result<Vec<PathBuf>, String> {
-    let objects: Vec<PathBuf> = units
-        .iter()
-        .map(|unit| {
-            let stem =
-                unit.file_stem().map(|s| s.to_string_lossy().into_owned()).unwrap_or_default();
-            object_dir.join(format!("{stem}.o"))
-        })
-        .collect();
+    let objects: Vec<PathBuf> = units.iter().map(|unit| unit.object.clone()).collect();
+    let mut order: Vec<usize> = (0..units.len()).collect();
+    order.sort_by(|&a, &b| units[b].cost.total_cmp(&units[a].cost));
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::new());
     thread::scope(|scope| {
         for _ in 0..jobs.min(units.len()) {
             scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::Relaxed);
-                if i >= units.len() {
+                let n = next.fetch_add(1, Ordering::Relaxed);
+                if n >= order.len() {
                     break;
                 }
+                let i = order[n];
                 let mut command = Command::new(&compiler[0]);
                 command
                     .args(&compiler[1..])
                     .args(flags)
+                    .arg(units[i].level)
+                    .args(user_flags)
                     .arg("-c")
-                    .arg(&units[i])
+                    .arg(&units[i].path)
                     .arg("-o")
                     .arg(&objects[i]);
                 if let Err(e) = run(&mut command) {
                     failures
                         .lock()
                         .unwrap()
-                        .push(format!("compiling {} failed:\n{e}", units[i].display()));
+                        .push(format!("compiling {} failed:\n{e}", units[i].path.display()));
                 }
             });
         }

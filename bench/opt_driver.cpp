@@ -1,6 +1,7 @@
 // Times the engine's hot paths at whatever optimisation level it was built
 // with: lexing a Rust file, and one call through the bridge (decode, the
-// macro entry, encode) on its tokens.
+// macro entry, encode) per item of it that carries an attribute, as the
+// compiler makes them.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,18 +58,44 @@ auto main(int argc, char** argv) -> int {
     std::fprintf(stderr, "does not lex\n");
     return 1;
   }
-  syntax::TokenStream fresh;
-  fresh.append(lexed.stream().entries());
-  for (auto& token : fresh.mutable_entries())
-    token.set_origin(syntax::kNoOrigin);
-  // The flat input as the proc-macro layer would pass it.
-  const std::vector<VelkanToken> input =
-      velkan::bridge::encode(fresh.entries(), {});
-  const VelkanCall call{VELKAN_ABI_VERSION, input.data(), 0, input.size()};
+  // One call through the bridge per annotated item, as rustc makes them:
+  // the tokens after each top-level `#[...]` up to the item's body group.
+  std::vector<std::vector<VelkanToken>> inputs;
+  const syntax::TokenSlice trees = lexed.stream().entries();
+  auto after = [&](size_t at) {
+    return at + syntax::tree_size(trees.subspan(at));
+  };
+  size_t i = 0;
+  while (i + 1 < trees.size()) {
+    if (!trees[i].is_punct('#') ||
+        !trees[i + 1].is_open(syntax::Delimiter::Bracket)) {
+      i = after(i);
+      continue;
+    }
+    const size_t start = after(i + 1);
+    size_t end = start;
+    while (end < trees.size() &&
+           !trees[end].is_open(syntax::Delimiter::Brace) &&
+           !trees[end].is_punct(';')) {
+      end = after(end);
+    }
+    if (end == trees.size()) break;
+    end = after(end);
+    syntax::TokenStream fresh;
+    fresh.append(trees.subspan(start, end - start));
+    for (auto& token : fresh.mutable_entries())
+      token.set_origin(syntax::kNoOrigin);
+    // The flat input as the proc-macro layer would pass it.
+    inputs.push_back(velkan::bridge::encode(fresh.entries(), {}));
+    i = end;
+  }
   const double call_ms = best_of(runs, [&] {
-    VelkanOutput out;
-    if (velkan_expand(&call, &out) != VELKAN_OK) std::abort();
-    velkan_output_free(&out);
+    for (const std::vector<VelkanToken>& input : inputs) {
+      const VelkanCall call{VELKAN_ABI_VERSION, input.data(), 0, input.size()};
+      VelkanOutput out;
+      if (velkan_expand(&call, &out) != VELKAN_OK) std::abort();
+      velkan_output_free(&out);
+    }
   });
   std::printf("tokens %zu lex_ms %.3f bridge_call_ms %.3f\n", tokens, lex_ms,
               call_ms);

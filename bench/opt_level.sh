@@ -12,7 +12,7 @@ jobs=$(nproc)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$repo"
-mapfile -t sources < <(grep -v '^#' engine_sources.txt | sed '/^\s*$/d')
+mapfile -t sources < <(grep -v '^#' engine_sources.txt | awk 'NF {print $1}')
 python3 bench/gen_traits.py velkan::velkan 400 > "$work/input.rs"
 flags=(-std=c++20 -fPIC -ffunction-sections -fdata-sections -fvisibility=hidden -Wall -Wextra
        -Isyntax/include -Isrc -Ibridge)
