@@ -93,6 +93,7 @@ macro_rules! expression_fragments {
                 0.0
             }
             in_index(&self) -> f64 => { [self.w, 1.0, 2.0][$index * 0] }
+            in_array_length(&self) -> usize => { [self.n; $index * 3].len() }
             block_like_statement(&self) -> i64 => { $unit; self.n * $int }
             block_like_operand(&self) -> i64 => { let v = $choice * 2; v + self.n }
             in_match(&self) -> i64 => {
@@ -119,13 +120,26 @@ expression_fragments!(
 );
 
 /// The same under `?Send`, in a trait's default method, and in an
-/// associated constant of the rewritten impl.
+/// associated constant of the rewritten impl; a type of several bounds
+/// behind `*const`.
 macro_rules! local_expression_fragments {
-    ($sum:expr) => {
+    ($sum:expr, $callback:ty) => {
         same_bodies! {
             velkan(?Send), LocalExprs, check_local_exprs,
             local_operand(&self) -> f64 => { let local = std::rc::Rc::new(self.w); *local * $sum }
             local_format(&self) -> String => { format!("{}", self.w * $sum) }
+        }
+
+        #[velkan(?Send)]
+        pub trait Pointers {
+            async fn called(&self, f: *const $callback) -> bool;
+        }
+
+        #[velkan(?Send)]
+        impl Pointers for Shape {
+            async fn called(&self, f: *const $callback) -> bool {
+                !f.is_null() && self.w > 0.0
+            }
         }
 
         #[velkan]
@@ -147,7 +161,7 @@ macro_rules! local_expression_fragments {
     };
 }
 
-local_expression_fragments!(1.0 + 1.0);
+local_expression_fragments!(1.0 + 1.0, dyn Fn() -> u64 + Sync);
 
 #[test]
 fn expression_fragments_keep_their_precedence() {
@@ -157,6 +171,8 @@ fn expression_fragments_keep_their_precedence() {
     check_local_exprs(&shape, &plain);
     assert_send(&shape.right_operand());
     assert_eq!(block_on(shape.scaled()), 10.0 * 2.0 * 6.0);
+    let callback: &(dyn Fn() -> u64 + Sync) = &|| 1;
+    assert!(block_on(shape.called(callback)));
 }
 
 /// Lifetime fragments wherever a lifetime may stand: generics, supertraits,
