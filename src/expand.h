@@ -12,6 +12,12 @@
 
 namespace velkan {
 
+// The most levels of nesting that the rewriting adds around a method's
+// statements (`Box::pin(async move { let __ret: T = { ... }; ... })`). The
+// item is parsed with these levels already spent, so that a body the parse
+// accepts still parses once rewritten, in the engine and after it.
+inline constexpr int kLevelsAroundABody = 7;
+
 // The names of an impl block's associated types written directly as
 // `impl Trait` (`type Fut = impl Future<Output = ()>;`).
 using ImplTraitAssocTypes = std::vector<std::string_view>;

@@ -83,6 +83,7 @@ auto expand_item(syntax::TokenSlice args, syntax::TokenSlice item,
     item = syntax::group_inner(item);
   }
   std::optional<Item> parsed_item;
+  state.depth = kLevelsAroundABody;
   syntax::ParseStream in(item, state, syntax::Span::call_site());
   parsed_item = parse_item(in);
   if (parsed_item && !in.expect_end()) parsed_item.reset();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "expand_test_util.h"
+#include "syntax/parse.h"
 
 namespace velkan {
 namespace {
@@ -434,6 +435,62 @@ TEST(ExpandTest, UnchangedItemsComeBackUnchanged) {
   for (const char* item : items) {
     Expansion e("", item);
     EXPECT_TRUE(e.matches(item)) << item;
+  }
+}
+
+// A body nested close to the parser's limit: whatever the first parse
+// accepts expands into an item that parses under the same limit; one level
+// more is the nesting error, at the user's token.
+TEST(ExpandTest, BodiesAtTheNestingLimitExpand) {
+  struct Row {
+    const char* before;  // the item up to the body's statements
+    const char* after;
+  };
+  const Row rows[] = {
+      {"impl T for S { async fn f(&self) -> u32 { ", " } }"},
+      {"impl T for S { async fn f(&self) { ", "; } }"},
+      {"impl T for S { async fn f() -> u32 { ", " } }"},
+      {"trait T { async fn f(&self) -> u32 { ", " } }"},
+      {"impl T for S { type A = impl Sized; async fn f(&self) -> Self::A { ",
+       " } }"},
+  };
+  const std::pair<const char*, const char*> nests[] = {
+      {"(", ")"}, {"{", "}"}, {"[", "]"}};
+  for (const Row& row : rows) {
+    for (const auto& [open, close] : nests) {
+      int expanded = 0;
+      for (int n = 300; n < 1100; ++n) {
+        std::string body;
+        for (int i = 0; i < n; ++i) body += open;
+        body += "1";
+        for (int i = 0; i < n; ++i) body += close;
+        Expansion e("", std::string(row.before) + body + row.after);
+        syntax::TokenSlice out = e.output().entries();
+        bool is_error = out.size() > 5 && out[5].is_keyword("compile_error");
+        if (!is_error) {
+          syntax::Arena arena;
+          syntax::ParseState state(arena);
+          auto* item = syntax::parse_whole(
+              out, state, [](syntax::ParseStream& in) -> syntax::Item* {
+                syntax::Attrs attrs;
+                if (!syntax::parse_outer_attrs(in, attrs)) return nullptr;
+                return syntax::parse_item(in, std::move(attrs),
+                                          syntax::ItemContext::Module);
+              });
+          ASSERT_NE(item, nullptr) << row.before << open << " x " << n << ": "
+                                   << state.error().message();
+          expanded = n;
+          continue;
+        }
+        EXPECT_NE(e.text().find("nesting is too deep"), std::string::npos)
+            << row.before << open << " x " << n << ": " << e.text();
+        // At the user's token, not at the call site.
+        EXPECT_TRUE(e.sources().has_location(out.back().span().location()))
+            << row.before << open << " x " << n;
+        break;
+      }
+      EXPECT_GT(expanded, 300) << row.before << open;
+    }
   }
 }
 
