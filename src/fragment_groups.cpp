@@ -153,6 +153,25 @@ class KeepFragmentsWhole : public syntax::VisitorMut {
     if (!is_primary(node.expr)) parenthesize(node.group_open, node.group_close);
   }
 
+  // `x as $t < y` and `x as $t << y` read `$t<` as the start of generic
+  // arguments once the group is gone: the cast takes parentheses.
+  void visit_expr_binary(syntax::ExprBinary& node) override {
+    walk(*this, node);
+    bool less = node.op[0].is_punct('<') && !node.op[1].present();
+    bool shift = node.op[1].is_punct('<') && !node.op[2].present();
+    auto* cast = syntax::dyn_cast<syntax::ExprCast>(node.left);
+    if (!(less || shift) || cast == nullptr) return;
+    auto* group = syntax::dyn_cast<syntax::TypeGroup>(cast->ty);
+    if (group == nullptr) return;
+    auto* paren = state_.make<syntax::ExprParen>();
+    syntax::Span span = group->group_open.span();
+    paren->paren_open = Token::open(Delimiter::Parenthesis, span, span);
+    paren->expr = cast;
+    paren->paren_close =
+        Token::close(Delimiter::Parenthesis, group->group_close.span());
+    node.left = paren;
+  }
+
   // A const generic argument takes a block, a literal or a path, never a
   // parenthesized expression.
   void visit_generic_arg_const(syntax::GenericArgConst& node) override {

@@ -178,7 +178,8 @@ fn expression_fragments_keep_their_precedence() {
 /// Lifetime fragments wherever a lifetime may stand: generics, supertraits,
 /// references (`&$lt self` too), bounds, where clauses and return types.
 /// Type fragments in argument and return types, behind `&` (where a type of
-/// several bounds must stay one type), in generic arguments and casts.
+/// several bounds must stay one type), in generic arguments and in casts
+/// compared with `<` or shifted with `<<`.
 macro_rules! lifetime_and_type_fragments {
     ($lt:lifetime, $callback:ty, $int:ty) => {
         #[velkan]
@@ -216,7 +217,8 @@ macro_rules! lifetime_and_type_fragments {
             }
             async fn boxed(&self, f: Box<$callback>) -> $int {
                 let values: Vec<$int> = vec![f(), 2];
-                values.iter().product()
+                let small = self.0.len() as $int < 5 && 1 as $int << 2 == 4;
+                values.iter().product::<$int>() * small as $int
             }
         }
     };
