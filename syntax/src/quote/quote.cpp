@@ -91,7 +91,32 @@ auto is_space(char c) -> bool {
   return c == ' ' || c == '\n' || c == '\t' || c == '\r';
 }
 auto is_punct_char(char c) -> bool {
-  return c != '\0' && std::strchr("=<>!~+-*/%^&|@.,;:#$?", c) != nullptr;
+  switch (c) {
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+      return true;
+    default:
+      return false;
+  }
 }
 auto open_delimiter(char c) -> std::optional<Delimiter> {
   switch (c) {
