@@ -5,6 +5,7 @@
 #include "receiver.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
+#include "syntax/visit.h"
 
 namespace velkan {
 
@@ -121,13 +122,34 @@ void print_stmts(const syntax::Block& block, TokenStream& out) {
   for (const syntax::Stmt* stmt : block.stmts) syntax::print(*stmt, out);
 }
 
-// The block in its own braces, without its inner attributes: those stay on
-// the method's body.
+// The block's braces alone, without its inner attributes (those stay on the
+// method's body) and without its statements: the rewritten body is read
+// back with this empty block standing in for them, and they are moved into
+// it after, instead of being printed and parsed a second time.
 void print_braced(const syntax::Block& block, TokenStream& out) {
   syntax::print_token(block.brace_open, out);
-  print_stmts(block, out);
   syntax::print_token(block.brace_close, out);
 }
+
+// The empty block at the method's own braces in the read-back body.
+class StandIn : public syntax::VisitorMut {
+ public:
+  explicit StandIn(const syntax::Block& block) : braces_(block.brace_open) {}
+  syntax::Block* found = nullptr;
+
+  void visit_block(syntax::Block& node) override {
+    if (found != nullptr) return;
+    if (node.stmts.empty() && node.brace_open.same_as(braces_) &&
+        node.brace_open.origin() == braces_.origin()) {
+      found = &node;
+      return;
+    }
+    walk(*this, node);
+  }
+
+ private:
+  Token braces_;
+};
 
 void allow_unreachable_code(TokenBuilder& b) {
   b.push_punct("#").group(Delimiter::Bracket, [](TokenBuilder& attr) {
@@ -150,7 +172,9 @@ void transform_block(Context context, const syntax::Signature& sig,
   if (has_receiver && !check_no_receiver_name(context, sig)) return;
   if (has_receiver) ReplaceSelf().visit_block(block);
 
-  // The statements inside the async block.
+  // The statements inside the async block. Where they stand in their own
+  // braces, only the braces are printed (see print_braced).
+  bool braced = true;
   TokenStream inner;
   TokenBuilder b(inner);
   syntax::Type* declared = sig.output != nullptr ? sig.output->ty : nullptr;
@@ -163,6 +187,7 @@ void transform_block(Context context, const syntax::Signature& sig,
     b.push_punct(";");
   } else if (contains_associated_type_impl_trait(context, *declared)) {
     if (sig.inputs.empty()) {
+      braced = false;
       print_stmts(block, inner);
     } else {
       b.append(decls);
@@ -215,6 +240,20 @@ void transform_block(Context context, const syntax::Signature& sig,
         "velkan: internal error: the rewritten body does not parse: " +
             scratch.error().message()));
     return;
+  }
+  if (braced) {
+    StandIn stand_in(block);
+    for (syntax::Stmt*& stmt : stmts) {
+      if (stand_in.found == nullptr) stand_in.visit_stmt(stmt);
+    }
+    if (stand_in.found == nullptr) {
+      context.state().fail(syntax::Error::at(
+          Span::call_site(),
+          "velkan: internal error: the rewritten body lost the method's "
+          "statements"));
+      return;
+    }
+    stand_in.found->stmts = std::move(block.stmts);
   }
   block.stmts = std::move(stmts);
 }

@@ -23,23 +23,53 @@ auto is_async_fn(syntax::Item* item) -> syntax::ItemFn* {
   return fn;
 }
 
+// The attributes every rewritten method gains, built once per item: nothing
+// changes them once attached, so one node serves every method.
+class MethodAttributes {
+ public:
+  explicit MethodAttributes(syntax::Arena& arena) : arena_(&arena) {}
+
+  auto must_use() -> syntax::Attribute* {
+    return once(must_use_, fragments::must_use);
+  }
+  auto lints_with_body() -> syntax::Attribute* {
+    return once(with_body_, lint_suppress_with_body);
+  }
+  auto lints_without_body() -> syntax::Attribute* {
+    return once(without_body_, lint_suppress_without_body);
+  }
+
+ private:
+  auto once(syntax::Attribute*& slot,
+            syntax::Attribute* (*make)(syntax::Arena&)) -> syntax::Attribute* {
+    if (slot == nullptr) slot = make(*arena_);
+    return slot;
+  }
+
+  syntax::Arena* arena_;
+  syntax::Attribute* must_use_ = nullptr;
+  syntax::Attribute* with_body_ = nullptr;
+  syntax::Attribute* without_body_ = nullptr;
+};
+
 void expand_trait(syntax::ItemTrait& trait, bool not_send,
                   syntax::ParseState& state) {
   syntax::Arena& arena = state.arena();
+  MethodAttributes attributes(arena);
   Context context =
       Context::trait_def(state, trait.generics, trait.supertraits);
   for (syntax::Item* item : trait.items) {
     syntax::ItemFn* fn = is_async_fn(item);
     if (fn == nullptr) continue;
     bool has_self = has_self_in_sig(*fn->sig);
-    fn->attrs.push_back(arena, must_use(arena));
+    fn->attrs.push_back(arena, attributes.must_use());
     bool has_default = fn->block != nullptr;
     if (has_default) {
       has_self = has_self || has_self_in_block(*fn->block);
       transform_block(context, *fn->sig, *fn->block);
-      fn->attrs.push_back(arena, lint_suppress_with_body(arena));
+      fn->attrs.push_back(arena, attributes.lints_with_body());
     } else {
-      fn->attrs.push_back(arena, lint_suppress_without_body(arena));
+      fn->attrs.push_back(arena, attributes.lints_without_body());
     }
     transform_sig(context, *fn->sig, has_self, has_default, not_send);
   }
@@ -48,7 +78,7 @@ void expand_trait(syntax::ItemTrait& trait, bool not_send,
 // A method of the impl block that the parser kept as raw tokens: rewritten
 // when it parses as a bodiless `async fn`, left exactly as it was otherwise.
 void expand_verbatim_fn(Context context, syntax::ItemVerbatim& item,
-                        bool not_send) {
+                        bool not_send, MethodAttributes& attributes) {
   syntax::ParseState scratch(context.arena(), context.state().options());
   std::optional<VerbatimFn> fn;
   // Nodes copy the tokens they hold, so the item's own tokens are parsed in
@@ -61,8 +91,7 @@ void expand_verbatim_fn(Context context, syntax::ItemVerbatim& item,
   if (parsed == nullptr || !fn->sig->async_kw.present()) return;
   bool has_self = has_self_in_sig(*fn->sig);
   transform_sig(context, *fn->sig, has_self, false, not_send);
-  fn->attrs.push_back(context.arena(),
-                      lint_suppress_with_body(context.arena()));
+  fn->attrs.push_back(context.arena(), attributes.lints_with_body());
   TokenStream out;
   fn->to_tokens(out);
   item.tokens.assign(context.arena(), out.entries());
@@ -79,9 +108,10 @@ void expand_impl(syntax::ItemImpl& impl, bool not_send,
   }
   Context context =
       Context::trait_impl(state, impl.generics, impl_trait_assoc_types);
+  MethodAttributes attributes(state.arena());
   for (syntax::Item* item : impl.items) {
     if (auto* verbatim = syntax::dyn_cast<syntax::ItemVerbatim>(item)) {
-      expand_verbatim_fn(context, *verbatim, not_send);
+      expand_verbatim_fn(context, *verbatim, not_send, attributes);
       continue;
     }
     syntax::ItemFn* fn = is_async_fn(item);
@@ -89,7 +119,7 @@ void expand_impl(syntax::ItemImpl& impl, bool not_send,
     bool has_self = has_self_in_sig(*fn->sig);
     transform_block(context, *fn->sig, *fn->block);
     transform_sig(context, *fn->sig, has_self, false, not_send);
-    fn->attrs.push_back(state.arena(), lint_suppress_with_body(state.arena()));
+    fn->attrs.push_back(state.arena(), attributes.lints_with_body());
   }
 }
 
