@@ -411,21 +411,21 @@ auto run_call(const VelkanCall* call, VelkanOutput* out, Transform transform,
     auto memory = std::make_unique<CallMemory>();
     memory->message = decode(*call, memory->input);
     if (!memory->message.empty()) {
-      return finish(out, std::move(memory), VELKAN_ERROR_INPUT);
+      return finish(out, syntax::move(memory), VELKAN_ERROR_INPUT);
     }
     const TokenSlice all = memory->input.entries();
     memory->result = transform(context, all.first(call->args_len),
                                all.subspan(call->args_len), memory->arena);
     if (!memory->result.balanced()) {
       memory->message = "the engine returned an unbalanced stream";
-      return finish(out, std::move(memory), VELKAN_ERROR_INTERNAL);
+      return finish(out, syntax::move(memory), VELKAN_ERROR_INTERNAL);
     }
     if (!opaque_groups_intact(memory->result.entries(), all, call->entries)) {
       memory->message = "the engine changed a group it was not shown";
-      return finish(out, std::move(memory), VELKAN_ERROR_INTERNAL);
+      return finish(out, syntax::move(memory), VELKAN_ERROR_INTERNAL);
     }
     memory->encoded = encode(memory->result.entries(), all);
-    return finish(out, std::move(memory), VELKAN_OK);
+    return finish(out, syntax::move(memory), VELKAN_OK);
   } catch (const std::bad_alloc&) {
     return fail_static(out, "out of memory", VELKAN_ERROR_INTERNAL);
   } catch (const std::exception& exception) {
@@ -433,7 +433,7 @@ auto run_call(const VelkanCall* call, VelkanOutput* out, Transform transform,
     try {
       auto memory = std::make_unique<CallMemory>();
       memory->message = exception.what();
-      return finish(out, std::move(memory), VELKAN_ERROR_INTERNAL);
+      return finish(out, syntax::move(memory), VELKAN_ERROR_INTERNAL);
     } catch (...) {
       return fail_static(out, "exception", VELKAN_ERROR_INTERNAL);
     }

@@ -25,12 +25,13 @@ auto parse_item(syntax::ParseStream& in) -> std::optional<Item> {
 
   if (visibility_fragment || lookahead.peek_keyword("pub") ||
       lookahead.peek_keyword("trait")) {
-    syntax::ItemTrait* trait = syntax::parse_item_trait(in, std::move(attrs));
+    syntax::ItemTrait* trait =
+        syntax::parse_item_trait(in, syntax::move(attrs));
     if (trait == nullptr) return std::nullopt;
     return Item::trait_def(trait);
   }
   if (lookahead.peek_keyword("impl")) {
-    syntax::ItemImpl* impl = syntax::parse_item_impl(in, std::move(attrs));
+    syntax::ItemImpl* impl = syntax::parse_item_impl(in, syntax::move(attrs));
     if (impl == nullptr) return std::nullopt;
     if (impl->trait_path == nullptr) {
       in.state().fail(syntax::Error::at(syntax::Span::call_site(),

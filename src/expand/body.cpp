@@ -253,9 +253,9 @@ void transform_block(Context context, const syntax::Signature& sig,
           "statements"));
       return;
     }
-    stand_in.found->stmts = std::move(block.stmts);
+    stand_in.found->stmts = syntax::move(block.stmts);
   }
-  block.stmts = std::move(stmts);
+  block.stmts = syntax::move(stmts);
 }
 
 }  // namespace velkan

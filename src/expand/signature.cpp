@@ -75,11 +75,11 @@ void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
             Token::punct('+', Spacing::Alone, Span::call_site()));
         continue;
       }
-      syntax::LifetimeList taken = std::move(param->bounds);
+      syntax::LifetimeList taken = syntax::move(param->bounds);
       param->bounds = {};
       where.predicates.push(arena,
                             lifetime_predicate(arena, param->lifetime, span,
-                                               true, std::move(taken)),
+                                               true, syntax::move(taken)),
                             comma());
     }
   }

@@ -4,12 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <new>
 #include <string_view>
 #include <type_traits>
-#include <utility>
-#include <vector>
+
+#include "syntax/move.h"
+#include "syntax/vector.h"
 
 namespace syntax {
 
@@ -18,7 +18,9 @@ class Arena {
   Arena() = default;
   Arena(const Arena&) = delete;
   auto operator=(const Arena&) -> Arena& = delete;
-  ~Arena() = default;
+  ~Arena() {
+    for (const Chunk& chunk : chunks_) delete[] chunk.memory;
+  }
 
   // Constructs a T in the arena. Nothing is destroyed one by one: the
   // arena releases its chunks and runs no destructors, so T must not need
@@ -28,7 +30,7 @@ class Arena {
     static_assert(std::is_trivially_destructible_v<T>,
                   "arena objects are released without running destructors");
     void* memory = allocate(sizeof(T), alignof(T));
-    return new (memory) T(std::forward<Args>(args)...);
+    return new (memory) T(syntax::forward<Args>(args)...);
   }
 
   // Copies `text` into the arena; the result lives as long as the arena.
@@ -56,11 +58,11 @@ class Arena {
   auto allocate_in_new_chunk(size_t size, size_t align) -> void*;
 
   struct Chunk {
-    std::unique_ptr<std::byte[]> memory;
+    std::byte* memory;  // owned: new[] by allocate_in_new_chunk
     size_t size;
   };
 
-  std::vector<Chunk> chunks_;
+  Vector<Chunk> chunks_;
   std::byte* next_ = nullptr;
   size_t left_ = 0;
   size_t bytes_used_ = 0;

@@ -3,10 +3,10 @@
 // parsed from.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <optional>
 
+#include "syntax/algorithm.h"
 #include "syntax/token_stream.h"
 
 namespace syntax {
@@ -20,7 +20,7 @@ namespace syntax {
 [[nodiscard]] inline auto first_difference(TokenSlice expected,
                                            TokenSlice printed)
     -> std::optional<size_t> {
-  size_t n = std::min(expected.size(), printed.size());
+  size_t n = min(expected.size(), printed.size());
   std::optional<size_t> group_size_differs;
   for (size_t i = 0; i < n; ++i) {
     const Token& a = expected[i];

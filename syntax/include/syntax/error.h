@@ -3,9 +3,9 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "syntax/move.h"
 #include "syntax/span.h"
 
 namespace syntax {
@@ -20,13 +20,13 @@ class Error {
  public:
   // A message at one span: start and end are both `span`.
   [[nodiscard]] static auto at(Span span, std::string text) -> Error {
-    return between(span, span, std::move(text));
+    return between(span, span, syntax::move(text));
   }
   // A message covering `start` to `end`, such as a whole type or path.
   [[nodiscard]] static auto between(Span start, Span end, std::string text)
       -> Error {
     Error error;
-    error.messages_.push_back({start, end, std::move(text)});
+    error.messages_.push_back({start, end, syntax::move(text)});
     return error;
   }
 

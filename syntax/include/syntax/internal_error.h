@@ -4,13 +4,15 @@
 
 #include <exception>
 #include <string>
-#include <utility>
+
+#include "syntax/move.h"
 
 namespace syntax {
 
 class InternalError : public std::exception {
  public:
-  explicit InternalError(std::string message) : message_(std::move(message)) {}
+  explicit InternalError(std::string message)
+      : message_(syntax::move(message)) {}
   // "<what> (<file>:<line>)": the broken invariant and where it was checked.
   [[nodiscard]] auto message() const -> const std::string& { return message_; }
   [[nodiscard]] auto what() const noexcept -> const char* override {

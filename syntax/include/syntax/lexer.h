@@ -41,8 +41,8 @@ namespace syntax {
 // The stream of a text that lexed, or the first error in it.
 class LexResult {
  public:
-  LexResult(TokenStream stream) : stream_(std::move(stream)) {}  // NOLINT
-  LexResult(Error error) : error_(std::move(error)) {}           // NOLINT
+  LexResult(TokenStream stream) : stream_(syntax::move(stream)) {}  // NOLINT
+  LexResult(Error error) : error_(syntax::move(error)) {}           // NOLINT
 
   [[nodiscard]] auto ok() const -> bool { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }

@@ -115,7 +115,7 @@ auto parse_item_impl(ParseStream& in, Attrs attrs) -> ItemImpl*;
 // convention: null only after recording an error.
 template <class Step>
 auto parse_whole(TokenSlice tokens, ParseState& state, Step step)
-    -> decltype(step(std::declval<ParseStream&>())) {
+    -> decltype(step(syntax::declval<ParseStream&>())) {
   ParseStream in(tokens, state, Span::call_site());
   auto node = step(in);
   if (!node) {

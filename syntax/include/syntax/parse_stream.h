@@ -63,7 +63,7 @@ class ParseState {
   }
   // Records `error` unless an earlier one is already recorded.
   void fail(Error error) {
-    if (!error_) error_ = std::move(error);
+    if (!error_) error_ = syntax::move(error);
   }
 
   // Nesting depth, maintained by DepthGuard.
@@ -71,7 +71,7 @@ class ParseState {
 
   template <class T, class... Args>
   [[nodiscard]] auto make(Args&&... args) -> T* {
-    return arena_.make<T>(std::forward<Args>(args)...);
+    return arena_.make<T>(syntax::forward<Args>(args)...);
   }
 
  private:

@@ -13,17 +13,26 @@
 // Use numbered_name() for generated names such as `__arg12`.
 #pragma once
 
-#include <concepts>
 #include <cstddef>
 #include <initializer_list>
-#include <span>
 #include <string_view>
 #include <type_traits>
 
 #include "syntax/arena.h"
+#include "syntax/slice.h"
 #include "syntax/token_stream.h"
 
 namespace syntax {
+
+// A callable `void(TokenStream&)`, and one `void(size_t, TokenStream&)`.
+template <class F>
+concept AppendsTokens = requires(const F& f, TokenStream& out) {
+  f(out);
+};
+template <class F>
+concept AppendsElements = requires(const F& f, size_t i, TokenStream& out) {
+  f(i, out);
+};
 
 // A non-owning reference to something that appends tokens to a stream: a
 // token, whole token trees, or a callable `void(TokenStream&)` (how syntax
@@ -38,7 +47,7 @@ class ToTokens {
   ToTokens(const TokenStream& stream)  // NOLINT
       : slice_(stream.entries()), append_(&append_slice) {}
   template <class F>
-  requires(std::invocable<const F&, TokenStream&> &&
+  requires(AppendsTokens<F> &&
            !std::is_same_v<std::remove_cvref_t<F>, ToTokens>)
       ToTokens(const F& function)  // NOLINT
       : object_(&function), append_([](const ToTokens& self, TokenStream& out) {
@@ -110,7 +119,7 @@ class TokenBuilder {
   }
   template <class Fill>
   auto group(Delimiter delimiter, Fill&& fill) -> TokenBuilder& {
-    return group(delimiter, span_, std::forward<Fill>(fill));
+    return group(delimiter, span_, syntax::forward<Fill>(fill));
   }
 
   // `each(*this, element)` for every element of `range`, with the operator
@@ -141,13 +150,13 @@ class QuoteValue {
   QuoteValue(TokenSlice trees) : one_(trees) {}            // NOLINT
   QuoteValue(const TokenStream& stream) : one_(stream) {}  // NOLINT
   template <class F>
-  requires std::invocable<const F&, TokenStream&> QuoteValue(const F& function)
+  requires AppendsTokens<F> QuoteValue(const F& function)
       : one_(function) {}  // NOLINT
 
   // A list: `items` (pieces), or `count` pieces that `piece(i, out)` appends.
-  [[nodiscard]] static auto list(std::span<const ToTokens> items) -> QuoteValue;
+  [[nodiscard]] static auto list(Slice<const ToTokens> items) -> QuoteValue;
   template <class F>
-  requires std::invocable<const F&, size_t, TokenStream&>
+  requires AppendsElements<F>
   [[nodiscard]] static auto list(size_t count, const F& piece) -> QuoteValue {
     QuoteValue value{ToTokens(TokenSlice())};
     value.is_list_ = true;
@@ -169,7 +178,7 @@ class QuoteValue {
   ToTokens one_;
   bool is_list_ = false;
   size_t count_ = 0;
-  std::span<const ToTokens> items_;
+  Slice<const ToTokens> items_;
   const void* list_object_ = nullptr;
   void (*append_element_)(const QuoteValue&, size_t, TokenStream&) = nullptr;
 };

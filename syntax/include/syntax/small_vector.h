@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <span>
 #include <type_traits>
 
 #include "syntax/arena.h"
+#include "syntax/slice.h"
 
 namespace syntax {
 
@@ -90,7 +90,7 @@ class SmallVector {
     ++size_;
   }
   // Inserts `values`, which must not lie in this vector, before `position`.
-  void insert(Arena& arena, const T* position, std::span<const T> values) {
+  void insert(Arena& arena, const T* position, Slice<const T> values) {
     size_t at = static_cast<size_t>(position - data_);
     size_t count = values.size();
     if (count == 0) return;
@@ -102,12 +102,12 @@ class SmallVector {
     size_ += static_cast<uint32_t>(count);
   }
   // Replaces the elements by `values`, which must not lie in this vector.
-  void assign(Arena& arena, std::span<const T> values) {
+  void assign(Arena& arena, Slice<const T> values) {
     size_ = 0;
     insert(arena, data_, values);
   }
   // Appends `values`, which must not lie in this vector.
-  void append(Arena& arena, std::span<const T> values) {
+  void append(Arena& arena, Slice<const T> values) {
     insert(arena, end(), values);
   }
   void reserve(Arena& arena, size_t count) {

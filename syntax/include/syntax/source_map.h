@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "syntax/check.h"
+#include "syntax/move.h"
 #include "syntax/span.h"
 
 namespace syntax {

@@ -2,18 +2,18 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "syntax/check.h"
+#include "syntax/slice.h"
 #include "syntax/token.h"
 
 namespace syntax {
 
 // A read-only view of a balanced run of entries: whole token trees, never
 // half a group.
-using TokenSlice = std::span<const Token>;
+using TokenSlice = Slice<const Token>;
 
 class TokenStream {
  public:
@@ -52,7 +52,7 @@ class TokenStream {
 
   // Direct access for in-place rewrites that keep the structure (renaming an
   // identifier, changing a span).
-  [[nodiscard]] auto mutable_entries() -> std::span<Token> { return entries_; }
+  [[nodiscard]] auto mutable_entries() -> Slice<Token> { return entries_; }
 
  private:
   std::vector<Token> entries_;

@@ -9,12 +9,12 @@
 // printing a parsed tree gives back the very tokens it was parsed from.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <utility>
 
+#include "syntax/array.h"
+#include "syntax/move.h"
 #include "syntax/small_vector.h"
 #include "syntax/token.h"
 
@@ -47,8 +47,8 @@ struct Lifetime {
 
 // Multi-character punctuation, one token per character (`::`, `->`, `..=`).
 // An operator shorter than the array leaves the rest Absent.
-using Op2 = std::array<Token, 2>;
-using Op3 = std::array<Token, 3>;
+using Op2 = Array<Token, 2>;
+using Op3 = Array<Token, 3>;
 
 [[nodiscard]] inline auto present(const Op2& op) -> bool {
   return op[0].present();

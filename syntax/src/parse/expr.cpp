@@ -11,9 +11,8 @@
 // Tuple indexing: `x.0.1` arrives as `x`, `.`, and the float literal `0.1`.
 // A token cannot be split without losing the round trip, so that is one
 // ExprField whose member_index is the literal `0.1`.
-#include <concepts>
 #include <string>
-#include <utility>
+#include <type_traits>
 
 #include "expr_parts.h"
 
@@ -155,7 +154,7 @@ auto parse_range_limits(ParseStream& in, ExprRange& range, Restrictions r)
 
 auto parse_prefix_range(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
   auto* range = in.make<ExprRange>();
-  range->attrs = std::move(attrs);
+  range->attrs = syntax::move(attrs);
   return parse_range_limits(in, *range, r) ? range : nullptr;
 }
 
@@ -441,7 +440,7 @@ auto parse_closure_param(ParseStream& in) -> Pat* {
     if (typed->ty == nullptr) return nullptr;
     pat = typed;
   }
-  if (!attrs.empty() && !prepend_attrs(in, pat, std::move(attrs))) {
+  if (!attrs.empty() && !prepend_attrs(in, pat, syntax::move(attrs))) {
     return nullptr;
   }
   return pat;
@@ -853,7 +852,7 @@ auto parse_postfix(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
   if (operand == nullptr) return nullptr;
   Expr* expr = parse_postfix_rest(in, operand, start, r);
   if (expr == nullptr || attrs.empty()) return expr;
-  return prepend_attrs(in, expr, std::move(attrs)) ? expr : nullptr;
+  return prepend_attrs(in, expr, syntax::move(attrs)) ? expr : nullptr;
 }
 
 // ------------------------------------------------------ prefix operators
@@ -865,8 +864,9 @@ auto parse_unary_operand(ParseStream& in, Restrictions r) -> Expr* {
   if (!guard) return nullptr;
   Attrs attrs;
   if (peek_outer_attr(in) && !parse_outer_attrs(in, attrs)) return nullptr;
-  if (peek_range_start(in)) return parse_prefix_range(in, std::move(attrs), r);
-  return parse_unary(in, std::move(attrs), r);
+  if (peek_range_start(in))
+    return parse_prefix_range(in, syntax::move(attrs), r);
+  return parse_unary(in, syntax::move(attrs), r);
 }
 
 // `&x`, `&mut x`, `&raw const x`, `&raw mut x`; `&pin mut x` and
@@ -878,7 +878,7 @@ auto parse_borrow(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
       in.peek_keyword("const", 1) || in.peek_keyword("mut", 1);
   if (in.peek_keyword("raw") && mutability_follows) {
     auto* raw = in.make<ExprRawAddr>();
-    raw->attrs = std::move(attrs);
+    raw->attrs = syntax::move(attrs);
     raw->and_token = amp;
     raw->raw_kw = in.take();
     raw->mutability = in.take();
@@ -890,10 +890,11 @@ auto parse_borrow(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
     in.take();
     if (parse_unary_operand(in, r) == nullptr) return nullptr;
     Expr* verbatim = make_verbatim(in, start);
-    return prepend_attrs(in, verbatim, std::move(attrs)) ? verbatim : nullptr;
+    return prepend_attrs(in, verbatim, syntax::move(attrs)) ? verbatim
+                                                            : nullptr;
   }
   auto* ref = in.make<ExprReference>();
-  ref->attrs = std::move(attrs);
+  ref->attrs = syntax::move(attrs);
   ref->and_token = amp;
   ref->mut_kw = in.eat_keyword("mut");
   ref->expr = parse_unary_operand(in, r);
@@ -904,20 +905,20 @@ auto parse_unary(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
   const Token& t = in.peek();
   if (t.is_punct('!') || t.is_punct('-') || t.is_punct('*')) {
     auto* unary = in.make<ExprUnary>();
-    unary->attrs = std::move(attrs);
+    unary->attrs = syntax::move(attrs);
     unary->op = in.take();
     unary->expr = parse_unary_operand(in, r);
     return unary->expr != nullptr ? unary : nullptr;
   }
-  if (t.is_punct('&')) return parse_borrow(in, std::move(attrs), r);
-  return parse_postfix(in, std::move(attrs), r);
+  if (t.is_punct('&')) return parse_borrow(in, syntax::move(attrs), r);
+  return parse_postfix(in, syntax::move(attrs), r);
 }
 
 // --------------------------------------------------------- attributes
 
 template <class T>
 concept HasAttrs = requires(T& node) {
-  { node.attrs } -> std::same_as<Attrs&>;
+  requires std::is_same_v<decltype((node.attrs)), Attrs&>;
 };
 
 template <class T>
@@ -935,8 +936,9 @@ auto attrs_field(T& node) -> Attrs* {
 
 auto parse_expr_with_attrs(ParseStream& in, Attrs attrs, Prec min,
                            Restrictions r) -> Expr* {
-  if (peek_range_start(in)) return parse_prefix_range(in, std::move(attrs), r);
-  Expr* lhs = parse_unary(in, std::move(attrs), r);
+  if (peek_range_start(in))
+    return parse_prefix_range(in, syntax::move(attrs), r);
+  Expr* lhs = parse_unary(in, syntax::move(attrs), r);
   if (lhs == nullptr) return nullptr;
   return parse_binary_rest(in, lhs, min, r);
 }
@@ -946,7 +948,7 @@ auto parse_expr_prec(ParseStream& in, Prec min, Restrictions r) -> Expr* {
   if (!guard) return nullptr;
   Attrs attrs;
   if (peek_outer_attr(in) && !parse_outer_attrs(in, attrs)) return nullptr;
-  return parse_expr_with_attrs(in, std::move(attrs), min, r);
+  return parse_expr_with_attrs(in, syntax::move(attrs), min, r);
 }
 
 auto parse_expr_after_operand(ParseStream& in, Expr* operand,
@@ -954,7 +956,7 @@ auto parse_expr_after_operand(ParseStream& in, Expr* operand,
     -> Expr* {
   Expr* expr = parse_postfix_rest(in, operand, start, r);
   if (expr == nullptr) return nullptr;
-  if (!attrs.empty() && !prepend_attrs(in, expr, std::move(attrs))) {
+  if (!attrs.empty() && !prepend_attrs(in, expr, syntax::move(attrs))) {
     return nullptr;
   }
   return parse_binary_rest(in, expr, Prec::Lowest, r);
@@ -1045,7 +1047,7 @@ auto prepend_attrs(const ParseStream& in, Node* node, Attrs attrs) -> bool {
     return false;
   }
   attrs.append(in.arena(), *slot);
-  *slot = std::move(attrs);
+  *slot = syntax::move(attrs);
   return true;
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 auto parse_lifetime_param(ParseStream& in, Attrs attrs) -> GenericParam* {
   auto* param = in.make<LifetimeParam>();
-  param->attrs = std::move(attrs);
+  param->attrs = syntax::move(attrs);
   in.expect_lifetime(param->lifetime);
   param->colon = in.eat_punct1(':');
   if (param->colon.present()) detail::parse_lifetime_bounds(in, param->bounds);
@@ -43,7 +43,7 @@ auto unbraced_const_default(const Expr* expr) -> bool {
 // `const N: usize`, `const N: usize = 3`, `= { N + 1 }`, `= -1`, `= M`.
 auto parse_const_param(ParseStream& in, Attrs attrs) -> GenericParam* {
   auto* param = in.make<ConstParam>();
-  param->attrs = std::move(attrs);
+  param->attrs = syntax::move(attrs);
   param->const_kw = in.take();
   if (!in.expect_ident(param->ident)) return nullptr;
   if (!in.expect_punct1(':', param->colon)) return nullptr;
@@ -66,7 +66,7 @@ auto parse_const_param(ParseStream& in, Attrs attrs) -> GenericParam* {
 
 auto parse_type_param(ParseStream& in, Attrs attrs) -> GenericParam* {
   auto* param = in.make<TypeParam>();
-  param->attrs = std::move(attrs);
+  param->attrs = syntax::move(attrs);
   param->ident = Ident{in.take()};
   param->colon = in.eat_punct1(':');
   if (param->colon.present() && !parse_bounds(in, param->bounds, true)) {
@@ -120,9 +120,10 @@ auto parse_generics(ParseStream& in, Generics*& out) -> bool {
 auto parse_generic_param(ParseStream& in) -> GenericParam* {
   Attrs attrs;
   if (!parse_outer_attrs(in, attrs)) return nullptr;
-  if (in.peek_lifetime()) return parse_lifetime_param(in, std::move(attrs));
-  if (in.peek_keyword("const")) return parse_const_param(in, std::move(attrs));
-  if (in.peek_ident()) return parse_type_param(in, std::move(attrs));
+  if (in.peek_lifetime()) return parse_lifetime_param(in, syntax::move(attrs));
+  if (in.peek_keyword("const"))
+    return parse_const_param(in, syntax::move(attrs));
+  if (in.peek_ident()) return parse_type_param(in, syntax::move(attrs));
   in.fail_here("expected one of: lifetime, identifier, `const`");
   return nullptr;
 }
@@ -149,14 +150,14 @@ auto parse_where_predicate(ParseStream& in) -> WherePredicate* {
   // `'a: 'b`, unless the lifetime starts a bare trait object (`'a + Tr: X`).
   if (in.peek_lifetime() && !in.peek(in.lifetime_trees()).is_punct('+')) {
     auto* predicate = in.make<PredicateLifetime>();
-    predicate->attrs = std::move(attrs);
+    predicate->attrs = syntax::move(attrs);
     in.expect_lifetime(predicate->lifetime);
     if (!in.expect_punct1(':', predicate->colon)) return nullptr;
     detail::parse_lifetime_bounds(in, predicate->bounds);
     return predicate;
   }
   auto* predicate = in.make<PredicateType>();
-  predicate->attrs = std::move(attrs);
+  predicate->attrs = syntax::move(attrs);
   if (!parse_bound_lifetimes(in, predicate->lifetimes)) return nullptr;
   predicate->bounded_ty = parse_type(in);
   if (predicate->bounded_ty == nullptr) return nullptr;

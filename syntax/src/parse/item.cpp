@@ -138,7 +138,7 @@ auto parse_use_tree(ParseStream& in) -> UseTree* {
 
 auto parse_use_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> ItemUse* {
   auto* item = in.make<ItemUse>();
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   item->vis = vis;
   item->use_kw = in.take();
   item->leading_colon = in.eat_punct2("::");
@@ -151,7 +151,7 @@ auto parse_use_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> ItemUse* {
 
 auto parse_mod_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> ItemMod* {
   auto* item = in.make<ItemMod>();
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   item->vis = vis;
   item->unsafe_kw = in.eat_keyword("unsafe");
   item->mod_kw = in.take();
@@ -176,7 +176,7 @@ auto parse_mod_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> ItemMod* {
 auto parse_extern_crate_rest(ParseStream& in, Attrs attrs, Visibility* vis)
     -> ItemExternCrate* {
   auto* item = in.make<ItemExternCrate>();
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   item->vis = vis;
   item->extern_kw = in.take();
   item->crate_kw = in.take();
@@ -196,7 +196,7 @@ auto parse_extern_crate_rest(ParseStream& in, Attrs attrs, Visibility* vis)
 // `unsafe extern "abi" { ... }`
 auto parse_foreign_mod_rest(ParseStream& in, Attrs attrs) -> ItemForeignMod* {
   auto* item = in.make<ItemForeignMod>();
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   item->unsafe_kw = in.eat_keyword("unsafe");
   item->abi = in.make<Abi>();
   item->abi->extern_kw = in.take();
@@ -208,7 +208,7 @@ auto parse_foreign_mod_rest(ParseStream& in, Attrs attrs) -> ItemForeignMod* {
 auto parse_const_rest(ParseStream& in, Attrs attrs, Visibility* vis,
                       Token default_kw) -> ItemConst* {
   auto* item = in.make<ItemConst>();
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   item->vis = vis;
   item->default_kw = default_kw;
   item->const_kw = in.take();
@@ -230,7 +230,7 @@ auto parse_const_rest(ParseStream& in, Attrs attrs, Visibility* vis,
 auto parse_static_rest(ParseStream& in, Attrs attrs, Visibility* vis)
     -> ItemStatic* {
   auto* item = in.make<ItemStatic>();
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   item->vis = vis;
   if (in.peek_keyword("unsafe") || in.peek_keyword("safe")) {
     item->safety_kw = in.take();
@@ -254,7 +254,7 @@ auto parse_static_rest(ParseStream& in, Attrs attrs, Visibility* vis)
 auto parse_type_rest(ParseStream& in, Attrs attrs, Visibility* vis,
                      Token default_kw) -> ItemType* {
   auto* item = in.make<ItemType>();
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   item->vis = vis;
   item->default_kw = default_kw;
   item->type_kw = in.take();
@@ -278,7 +278,7 @@ auto parse_type_rest(ParseStream& in, Attrs attrs, Visibility* vis,
 // `path! (..);`, `path! [..];`, `path! {..}`, `macro_rules! name {..}`.
 auto parse_macro_item_rest(ParseStream& in, Attrs attrs) -> ItemMacro* {
   auto* item = in.make<ItemMacro>();
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   Path* path = parse_path(in, PathStyle::Mod);
   if (path == nullptr) return nullptr;
   item->mac = parse_macro_rest(in, path);
@@ -413,7 +413,7 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   if (in.peek_group(Delimiter::None) && !none_group_is_visibility(in)) {
     // An `$item` fragment, or the `$path` of a macro invocation.
     if (in.peek_punct("!", 1))
-      return parse_macro_item_rest(in, std::move(attrs));
+      return parse_macro_item_rest(in, syntax::move(attrs));
     TokenList ignored;
     in.take_tree(ignored);
     return make_verbatim(in, attrs, start);
@@ -425,7 +425,8 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   if (peek_default(in)) default_kw = in.take();
 
   if (peek_fn(in, 0)) {
-    return parse_fn_rest(in, std::move(attrs), vis, default_kw, context, start);
+    return parse_fn_rest(in, syntax::move(attrs), vis, default_kw, context,
+                         start);
   }
   // Kinds a `default` cannot precede.
   auto not_default = [&]() {
@@ -470,40 +471,41 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
     }
     if (in.peek_keyword("trait", n) || in.peek_keyword("auto", n)) {
       if (!not_default()) return nullptr;
-      return parse_trait_rest(in, std::move(attrs), vis);
+      return parse_trait_rest(in, syntax::move(attrs), vis);
     }
-    return parse_const_rest(in, std::move(attrs), vis, default_kw);
+    return parse_const_rest(in, syntax::move(attrs), vis, default_kw);
   }
   if (in.peek_keyword("impl") ||
       (in.peek_keyword("unsafe") && in.peek_keyword("impl", 1))) {
     return with_visibility(parse_impl_rest(in, copy_of_attrs(), default_kw));
   }
   if (in.peek_keyword("type")) {
-    return parse_type_rest(in, std::move(attrs), vis, default_kw);
+    return parse_type_rest(in, syntax::move(attrs), vis, default_kw);
   }
   if (!not_default()) return nullptr;
   size_t after_unsafe = in.peek_keyword("unsafe") ? 1 : 0;
   if (in.peek_keyword("trait", after_unsafe) ||
       (in.peek_keyword("auto", after_unsafe) &&
        in.peek_keyword("trait", after_unsafe + 1))) {
-    return parse_trait_rest(in, std::move(attrs), vis);
+    return parse_trait_rest(in, syntax::move(attrs), vis);
   }
   if (in.peek_keyword("struct")) {
-    return parse_struct_rest(in, std::move(attrs), vis);
+    return parse_struct_rest(in, syntax::move(attrs), vis);
   }
   if (in.peek_keyword("enum")) {
-    return parse_enum_rest(in, std::move(attrs), vis);
+    return parse_enum_rest(in, syntax::move(attrs), vis);
   }
   if (in.peek_keyword("union") && in.peek_ident(1)) {
-    return parse_union_rest(in, std::move(attrs), vis);
+    return parse_union_rest(in, syntax::move(attrs), vis);
   }
   if (in.peek_keyword("mod") ||
       (in.peek_keyword("unsafe") && in.peek_keyword("mod", 1))) {
-    return parse_mod_rest(in, std::move(attrs), vis);
+    return parse_mod_rest(in, syntax::move(attrs), vis);
   }
-  if (in.peek_keyword("use")) return parse_use_rest(in, std::move(attrs), vis);
+  if (in.peek_keyword("use"))
+    return parse_use_rest(in, syntax::move(attrs), vis);
   if (in.peek_keyword("extern") && in.peek_keyword("crate", 1)) {
-    return parse_extern_crate_rest(in, std::move(attrs), vis);
+    return parse_extern_crate_rest(in, syntax::move(attrs), vis);
   }
   if (in.peek_keyword("extern") ||
       (in.peek_keyword("unsafe") && in.peek_keyword("extern", 1))) {
@@ -512,14 +514,14 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   if (in.peek_keyword("static") ||
       ((in.peek_keyword("unsafe") || in.peek_keyword("safe")) &&
        in.peek_keyword("static", 1))) {
-    return parse_static_rest(in, std::move(attrs), vis);
+    return parse_static_rest(in, syntax::move(attrs), vis);
   }
   if (in.peek_keyword("macro") && in.peek_ident(1)) {
     return parse_macro2_rest(in, attrs, start);
   }
   if (peek_reuse(in, 0)) return parse_reuse_rest(in, attrs, start);
   if (!has_visibility(vis) && peek_macro_path(in)) {
-    return parse_macro_item_rest(in, std::move(attrs));
+    return parse_macro_item_rest(in, syntax::move(attrs));
   }
   in.fail_here("expected item");
   return nullptr;

@@ -98,7 +98,7 @@ auto parse_variant(ParseStream& in) -> Variant* {
 auto parse_struct_rest(ParseStream& in, Attrs attrs, Visibility* vis)
     -> ItemStruct* {
   auto* item = in.make<ItemStruct>();
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   item->vis = vis;
   item->struct_kw = in.take();
   if (!in.expect_ident(item->ident)) return nullptr;
@@ -134,7 +134,7 @@ auto parse_struct_rest(ParseStream& in, Attrs attrs, Visibility* vis)
 auto parse_enum_rest(ParseStream& in, Attrs attrs, Visibility* vis)
     -> ItemEnum* {
   auto* item = in.make<ItemEnum>();
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   item->vis = vis;
   item->enum_kw = in.take();
   if (!in.expect_ident(item->ident)) return nullptr;
@@ -160,7 +160,7 @@ auto parse_enum_rest(ParseStream& in, Attrs attrs, Visibility* vis)
 auto parse_union_rest(ParseStream& in, Attrs attrs, Visibility* vis)
     -> ItemUnion* {
   auto* item = in.make<ItemUnion>();
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   item->vis = vis;
   item->union_kw = in.take();
   if (!in.expect_ident(item->ident)) return nullptr;

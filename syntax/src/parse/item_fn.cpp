@@ -35,7 +35,7 @@ auto peek_receiver(const ParseStream& in) -> bool {
 
 auto parse_receiver(ParseStream& in, Attrs attrs) -> Receiver* {
   auto* receiver = in.make<Receiver>();
-  receiver->attrs = std::move(attrs);
+  receiver->attrs = syntax::move(attrs);
   if (in.peek_punct("&")) {
     receiver->and_token = in.take();
     if (in.peek_lifetime() && !in.expect_lifetime(receiver->lifetime)) {
@@ -92,12 +92,12 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
     Pat* pat = nullptr;
     Token colon;
     if (sig.inputs.empty() && peek_receiver(in)) {
-      arg = parse_receiver(in, std::move(attrs));
+      arg = parse_receiver(in, syntax::move(attrs));
       if (arg == nullptr) return false;
     } else if (anonymous_allowed && !in.peek_punct("...") &&
                !is_named_param(in)) {
       auto* typed = in.make<FnArgTyped>();
-      typed->attrs = std::move(attrs);
+      typed->attrs = syntax::move(attrs);
       typed->ty = parse_type(in);
       if (typed->ty == nullptr) return false;
       arg = typed;
@@ -111,7 +111,7 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
         Token comma = in.eat_punct1(',');
         if (in.is_empty()) {
           auto* variadic = in.make<Variadic>();
-          variadic->attrs = std::move(attrs);
+          variadic->attrs = syntax::move(attrs);
           variadic->pat = pat;
           variadic->colon = colon;
           variadic->dots = dots;
@@ -124,7 +124,7 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
           return false;
         }
         auto* typed = in.make<FnArgTyped>();
-        typed->attrs = std::move(attrs);
+        typed->attrs = syntax::move(attrs);
         typed->pat = pat;
         typed->colon = colon;
         typed->ty = dots_as_type(in, dots);
@@ -132,7 +132,7 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
         continue;
       }
       auto* typed = in.make<FnArgTyped>();
-      typed->attrs = std::move(attrs);
+      typed->attrs = syntax::move(attrs);
       typed->pat = pat;
       typed->colon = colon;
       typed->ty = parse_type(in);
@@ -189,7 +189,7 @@ auto parse_fn_rest(ParseStream& in, Attrs attrs, Visibility* vis,
   if (lookahead.peek_group(Delimiter::Brace) ||
       in.peek_group(Delimiter::None)) {
     auto* fn = in.make<ItemFn>();
-    fn->attrs = std::move(attrs);
+    fn->attrs = syntax::move(attrs);
     fn->vis = vis;
     fn->default_kw = default_kw;
     fn->sig = sig;
@@ -203,7 +203,7 @@ auto parse_fn_rest(ParseStream& in, Attrs attrs, Visibility* vis,
     // macro parses as a bodiless method of its own.
     if (context == ItemContext::Impl) return make_verbatim(in, attrs, start);
     auto* fn = in.make<ItemFn>();
-    fn->attrs = std::move(attrs);
+    fn->attrs = syntax::move(attrs);
     fn->vis = vis;
     fn->default_kw = default_kw;
     fn->sig = sig;

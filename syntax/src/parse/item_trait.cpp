@@ -59,7 +59,7 @@ auto parse_trait_alias_rest(ParseStream& in, Attrs attrs, Visibility* vis,
     }
   }
   auto* alias = in.make<ItemTraitAlias>();
-  alias->attrs = std::move(attrs);
+  alias->attrs = syntax::move(attrs);
   alias->vis = vis;
   alias->const_kw = head->const_kw;
   alias->trait_kw = head->trait_kw;
@@ -80,7 +80,7 @@ auto parse_item_body(ParseStream& inner, Attrs& inner_attrs, ItemList& items,
   while (!inner.is_empty()) {
     Attrs attrs;
     if (!parse_outer_attrs(inner, attrs)) return false;
-    Item* item = parse_item(inner, std::move(attrs), context);
+    Item* item = parse_item(inner, syntax::move(attrs), context);
     if (item == nullptr) return false;
     items.push_back(inner.arena(), item);
   }
@@ -99,9 +99,9 @@ auto parse_trait_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> Item* {
   if (!in.expect_ident(item->ident)) return nullptr;
   if (!parse_generics(in, item->generics)) return nullptr;
   if (in.peek_punct("=")) {
-    return parse_trait_alias_rest(in, std::move(attrs), vis, item);
+    return parse_trait_alias_rest(in, syntax::move(attrs), vis, item);
   }
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   if (in.peek_punct(":") && !in.peek_punct("::")) {
     item->colon = in.take();
     if (!parse_bounds(in, item->supertraits, /*allow_empty=*/true)) {
@@ -116,7 +116,7 @@ auto parse_trait_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> Item* {
 auto parse_impl_rest(ParseStream& in, Attrs attrs, Token default_kw)
     -> ItemImpl* {
   auto* item = in.make<ItemImpl>();
-  item->attrs = std::move(attrs);
+  item->attrs = syntax::move(attrs);
   item->default_kw = default_kw;
   item->leading_const_kw = in.eat_keyword("const");
   item->unsafe_kw = in.eat_keyword("unsafe");
@@ -165,7 +165,7 @@ auto parse_impl_rest(ParseStream& in, Attrs attrs, Token default_kw)
 auto parse_item_trait(ParseStream& in, Attrs attrs) -> ItemTrait* {
   Visibility* vis = parse_visibility(in);
   if (vis == nullptr) return nullptr;
-  Item* item = items::parse_trait_rest(in, std::move(attrs), vis);
+  Item* item = items::parse_trait_rest(in, syntax::move(attrs), vis);
   if (item == nullptr) return nullptr;
   if (auto* trait = dyn_cast<ItemTrait>(item)) return trait;
   // A trait alias is no trait definition.
@@ -181,7 +181,7 @@ auto parse_item_impl(ParseStream& in, Attrs attrs) -> ItemImpl* {
        in.peek_keyword("const", 1))) {
     default_kw = in.take();
   }
-  return items::parse_impl_rest(in, std::move(attrs), default_kw);
+  return items::parse_impl_rest(in, syntax::move(attrs), default_kw);
 }
 
 }  // namespace syntax

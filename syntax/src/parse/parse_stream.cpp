@@ -1,8 +1,5 @@
 #include "syntax/parse_stream.h"
 
-#include <algorithm>
-#include <array>
-
 namespace syntax {
 
 namespace {
@@ -153,7 +150,7 @@ void ParseStream::fail_here(std::string_view message) const {
 }
 
 void ParseStream::fail_at(Span start, Span end, std::string message) const {
-  state_->fail(Error::between(start, end, std::move(message)));
+  state_->fail(Error::between(start, end, syntax::move(message)));
 }
 
 auto ParseStream::expect_end() const -> bool {
@@ -202,7 +199,8 @@ void Lookahead::expected(std::string_view description) {
   for (size_t i = 0; i < count_; ++i) {
     if (expected_[i] == description) return;
   }
-  if (count_ < std::size(expected_)) expected_[count_++] = description;
+  if (count_ < sizeof(expected_) / sizeof(expected_[0]))
+    expected_[count_++] = description;
 }
 
 auto Lookahead::message() const -> std::string {

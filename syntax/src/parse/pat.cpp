@@ -224,7 +224,7 @@ auto parse_tuple_or_paren(ParseStream& in) -> Pat* {
   }
   auto* tuple = in.make<PatTuple>();
   tuple->paren_open = open;
-  tuple->elems = std::move(elems);
+  tuple->elems = syntax::move(elems);
   tuple->paren_close = close;
   return tuple;
 }
@@ -285,7 +285,7 @@ auto parse_raw_binding(ParseStream& in) -> Pat* {
 // `box? ref? mut? name`, attributes first.
 auto parse_field_pat(ParseStream& in, Attrs attrs) -> FieldPat* {
   auto* field = in.make<FieldPat>();
-  field->attrs = std::move(attrs);
+  field->attrs = syntax::move(attrs);
   bool named =
       in.peek_ident() && in.peek(1).is_punct(':') && !in.peek_punct("::", 1);
   if (named || (in.peek_literal() && in.peek(1).is_punct(':'))) {
@@ -320,7 +320,7 @@ auto parse_struct_fields(ParseStream& in, PatStruct& pat) -> bool {
     if (!parse_outer_attrs(inner, attrs)) return false;
     if (inner.peek_punct("..")) {
       pat.rest = inner.make<PatRest>();
-      pat.rest->attrs = std::move(attrs);
+      pat.rest->attrs = syntax::move(attrs);
       pat.rest->dots = inner.eat_punct2("..");
       if (!inner.is_empty()) {
         inner.fail_here("expected `}`");
@@ -328,7 +328,7 @@ auto parse_struct_fields(ParseStream& in, PatStruct& pat) -> bool {
       }
       return true;
     }
-    FieldPat* field = parse_field_pat(inner, std::move(attrs));
+    FieldPat* field = parse_field_pat(inner, syntax::move(attrs));
     if (field == nullptr) return false;
     pat.fields.push(in.arena(), field, Token());
     if (inner.is_empty()) break;

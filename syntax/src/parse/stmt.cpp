@@ -7,7 +7,6 @@
 // while `.` and `?` do continue it: `match x {}.len()`. A macro invocation
 // with braces is a statement of its own (`m! {}`), as is one followed by
 // `;`; otherwise it is an operand: `m!().len()`, `m!(a) + 1`.
-#include <utility>
 
 #include "expr_parts.h"
 
@@ -58,7 +57,7 @@ auto parse_let_else(ParseStream& in, StmtLocal& local) -> bool {
 // `let pat: Type = init else { ... };` from `let` (or `super let`) on.
 auto parse_local(ParseStream& in, Attrs attrs) -> Stmt* {
   auto* local = in.make<StmtLocal>();
-  local->attrs = std::move(attrs);
+  local->attrs = syntax::move(attrs);
   local->super_kw = in.eat_keyword("super");
   local->let_kw = in.take();
   local->pat = parse_pat(in);
@@ -109,7 +108,7 @@ auto parse_path_stmt(ParseStream& in, Attrs attrs) -> Stmt* {
     if ((braces && !next.is_punct('.') && !next.is_punct('?')) ||
         next.is_punct(';')) {
       auto* stmt = in.make<StmtMacro>();
-      stmt->attrs = std::move(attrs);
+      stmt->attrs = syntax::move(attrs);
       stmt->mac = mac;
       stmt->semi = in.eat_punct1(';');
       return stmt;
@@ -122,7 +121,7 @@ auto parse_path_stmt(ParseStream& in, Attrs attrs) -> Stmt* {
     if (operand == nullptr) return nullptr;
   }
   return finish_expr_stmt(
-      in, parse_expr_after_operand(in, operand, start, std::move(attrs),
+      in, parse_expr_after_operand(in, operand, start, syntax::move(attrs),
                                    kStmtExpr));
 }
 
@@ -155,7 +154,7 @@ auto peek_grouped_local(const ParseStream& in) -> bool {
 
 auto parse_grouped_local(ParseStream& in, Attrs attrs) -> Stmt* {
   auto* expr = in.make<ExprVerbatim>();
-  expr->attrs = std::move(attrs);
+  expr->attrs = syntax::move(attrs);
   in.take_tree(expr->tokens);
   auto* stmt = in.make<StmtExpr>();
   stmt->expr = expr;
@@ -170,14 +169,15 @@ auto parse_stmt(ParseStream& in) -> Stmt* {
   if (peek_outer_attr(in) && !parse_outer_attrs(in, attrs)) return nullptr;
   if (in.peek_keyword("let") ||
       (in.peek_keyword("super") && in.peek_keyword("let", 1))) {
-    return parse_local(in, std::move(attrs));
+    return parse_local(in, syntax::move(attrs));
   }
-  if (peek_grouped_local(in)) return parse_grouped_local(in, std::move(attrs));
+  if (peek_grouped_local(in))
+    return parse_grouped_local(in, syntax::move(attrs));
   // `use || ..` is a closure (ergonomic clones), not a `use` item.
   bool use_closure = in.peek_keyword("use") && in.peek(1).is_punct('|');
   if (!use_closure && peek_item(in)) {
     auto* stmt = in.make<StmtItem>();
-    stmt->item = parse_item(in, std::move(attrs), ItemContext::Module);
+    stmt->item = parse_item(in, syntax::move(attrs), ItemContext::Module);
     return stmt->item != nullptr ? stmt : nullptr;
   }
   if (in.peek().is_punct(';')) {
@@ -189,9 +189,9 @@ auto parse_stmt(ParseStream& in) -> Stmt* {
     stmt->semi = in.take();
     return stmt;
   }
-  if (peek_stmt_path(in)) return parse_path_stmt(in, std::move(attrs));
-  return finish_expr_stmt(
-      in, parse_expr_with_attrs(in, std::move(attrs), Prec::Lowest, kStmtExpr));
+  if (peek_stmt_path(in)) return parse_path_stmt(in, syntax::move(attrs));
+  return finish_expr_stmt(in, parse_expr_with_attrs(in, syntax::move(attrs),
+                                                    Prec::Lowest, kStmtExpr));
 }
 
 // The brace group next in `in`: inner attributes, then statements.

@@ -181,7 +181,7 @@ auto parse_abi(ParseStream& in) -> Abi* {
 // `name: ...` or `...` ending the parameters of a fn pointer type.
 auto parse_bare_variadic(ParseStream& in, Attrs attrs) -> Variadic* {
   auto* variadic = in.make<Variadic>();
-  variadic->attrs = std::move(attrs);
+  variadic->attrs = syntax::move(attrs);
   if (!in.peek_punct("...")) {
     if (in.peek_keyword("_")) {
       auto* wild = in.make<PatWild>();
@@ -212,11 +212,11 @@ auto parse_bare_fn_args(ParseStream& in, TypeBareFn& fn) -> bool {
     if (!parse_outer_attrs(in, attrs)) return false;
     bool named = peek_bare_fn_arg_name(in);
     if (in.peek_punct("...") || (named && in.peek_punct("...", 2))) {
-      fn.variadic = parse_bare_variadic(in, std::move(attrs));
+      fn.variadic = parse_bare_variadic(in, syntax::move(attrs));
       return fn.variadic != nullptr;
     }
     auto* arg = in.make<BareFnArg>();
-    arg->attrs = std::move(attrs);
+    arg->attrs = syntax::move(attrs);
     if (named) {
       arg->name = Ident{in.take()};
       arg->colon = in.take();

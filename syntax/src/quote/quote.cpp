@@ -54,7 +54,7 @@ auto TokenBuilder::push(const Token& token) -> TokenBuilder& {
   return *this;
 }
 
-auto QuoteValue::list(std::span<const ToTokens> items) -> QuoteValue {
+auto QuoteValue::list(Slice<const ToTokens> items) -> QuoteValue {
   QuoteValue value{ToTokens(TokenSlice())};
   value.is_list_ = true;
   value.count_ = items.size();

@@ -1,7 +1,8 @@
 #include "syntax/arena.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "syntax/algorithm.h"
 
 namespace syntax {
 
@@ -10,11 +11,11 @@ constexpr size_t kChunkSize = 64 * 1024;
 }
 
 auto Arena::allocate_in_new_chunk(size_t size, size_t align) -> void* {
-  size_t chunk_size = std::max(kChunkSize, size + align);
+  size_t chunk_size = max(kChunkSize, size + align);
   // Not value-initialised: the arena hands out raw storage.
-  chunks_.push_back(
-      {std::unique_ptr<std::byte[]>(new std::byte[chunk_size]), chunk_size});
-  next_ = chunks_.back().memory.get();
+  chunks_.reserve(chunks_.size() + 1);  // no chunk is lost if this throws
+  chunks_.push_back({new std::byte[chunk_size], chunk_size});
+  next_ = chunks_.back().memory;
   left_ = chunk_size;
   return allocate(size, align);
 }

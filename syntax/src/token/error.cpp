@@ -9,7 +9,7 @@ namespace syntax {
 
 void Error::combine(Error other) {
   for (ErrorMessage& message : other.messages_) {
-    messages_.push_back(std::move(message));
+    messages_.push_back(syntax::move(message));
   }
 }
 
@@ -23,7 +23,7 @@ void fail_check(const char* what, const char* file, int line) {
   message += ':';
   message += std::to_string(line);
   message += ')';
-  throw InternalError(std::move(message));
+  throw InternalError(syntax::move(message));
 }
 
 }  // namespace syntax

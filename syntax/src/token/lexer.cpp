@@ -1,11 +1,11 @@
 #include "syntax/lexer.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "syntax/algorithm.h"
 #include "unicode.h"
 
 namespace syntax {
@@ -284,7 +284,7 @@ class Lexer {
 
   [[nodiscard]] auto error_at(size_t start, size_t end, std::string text)
       -> Error {
-    return Error::at(spans_.make(start, end), std::move(text));
+    return Error::at(spans_.make(start, end), syntax::move(text));
   }
 
   // Skips whitespace and plain comments from `pos`, returning where that
@@ -689,7 +689,7 @@ auto escape_length(std::string_view text) -> size_t {
   if (text.size() < 2) return text.size();
   switch (text[1]) {
     case 'x':
-      return std::min<size_t>(4, text.size());
+      return min<size_t>(4, text.size());
     case 'u': {
       size_t close = text.find('}');
       return close == std::string_view::npos ? text.size() : close + 1;
@@ -727,7 +727,7 @@ auto Lexer::check_escapes(size_t begin, size_t end, bool bytes, bool any_hex,
         if (i + 2 >= end ||
             !is_hex_digit(static_cast<unsigned char>(src_[i + 1])) ||
             !is_hex_digit(static_cast<unsigned char>(src_[i + 2]))) {
-          return error_at(at, std::min(i + 3, end),
+          return error_at(at, min(i + 3, end),
                           "numeric character escape is too short");
         }
         if (!any_hex && src_[i + 1] > '7') {
@@ -1110,7 +1110,7 @@ auto Lexer::run() -> LexResult {
       return error_at(start, start + char_len(start),
                       "unknown start of token: " + shown);
     }
-    if (error) return std::move(*error);
+    if (error) return syntax::move(*error);
   }
   if (!open_.empty()) {
     Error error = error_at(src_.size(), src_.size(),
@@ -1118,7 +1118,7 @@ auto Lexer::run() -> LexResult {
     error.combine(Error::at(open_.back().open_span, "unclosed delimiter"));
     return error;
   }
-  return std::move(stream_);
+  return syntax::move(stream_);
 }
 
 }  // namespace
@@ -1128,15 +1128,15 @@ auto lex(std::string_view source, SourceMap& sources, Arena& arena,
   SourceMap::FileId file = sources.add_file(name, source);
   Lexer lexer(source, SpanFactory(sources, file), arena,
               /*record_origins=*/true, edition);
-  if (auto error = lexer.check_utf8()) return std::move(*error);
-  if (auto error = lexer.skip_file_header()) return std::move(*error);
+  if (auto error = lexer.check_utf8()) return syntax::move(*error);
+  if (auto error = lexer.skip_file_header()) return syntax::move(*error);
   return lexer.run();
 }
 
 auto lex_at(std::string_view source, Span span, Arena& arena) -> LexResult {
   Lexer lexer(source, SpanFactory(span), arena, /*record_origins=*/false,
               Edition::E2021);
-  if (auto error = lexer.check_utf8()) return std::move(*error);
+  if (auto error = lexer.check_utf8()) return syntax::move(*error);
   return lexer.run();
 }
 

@@ -1,7 +1,8 @@
 #include "syntax/source_map.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "syntax/algorithm.h"
 
 namespace syntax {
 
@@ -26,7 +27,7 @@ auto SourceMap::add_file(std::string_view name, std::string_view text)
     if (p == nullptr) break;
     file.line_starts.push_back(static_cast<uint32_t>(p - begin + 1));
   }
-  files_.push_back(std::move(file));
+  files_.push_back(syntax::move(file));
   return static_cast<FileId>(files_.size() - 1);
 }
 
@@ -69,8 +70,7 @@ auto SourceMap::text(Span span) const -> std::string_view {
 auto SourceMap::position(FileId file, uint32_t offset) const -> LineColumn {
   const File& f = files_[file];
   // The last line start at or before `offset`.
-  auto it =
-      std::upper_bound(f.line_starts.begin(), f.line_starts.end(), offset);
+  auto it = upper_bound(f.line_starts.begin(), f.line_starts.end(), offset);
   auto line = static_cast<uint32_t>(it - f.line_starts.begin());
   uint32_t begin = *(it - 1);
   if (begin == 0 && f.text.substr(0, 3) == kByteOrderMark && offset >= 3) {

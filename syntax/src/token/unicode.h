@@ -1,9 +1,10 @@
 // Unicode character classes the lexer needs (tables in unicode_tables.cpp).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <span>
+
+#include "syntax/algorithm.h"
+#include "syntax/slice.h"
 
 namespace syntax::unicode {
 
@@ -11,7 +12,7 @@ struct CodePointRange {
   uint32_t first;
   uint32_t last;
 };
-using CodePointTable = std::span<const CodePointRange>;
+using CodePointTable = Slice<const CodePointRange>;
 
 [[nodiscard]] auto xid_start_table() -> CodePointTable;
 [[nodiscard]] auto xid_continue_table() -> CodePointTable;
@@ -19,7 +20,7 @@ using CodePointTable = std::span<const CodePointRange>;
 [[nodiscard]] auto grapheme_extend_table() -> CodePointTable;
 
 [[nodiscard]] inline auto in_table(CodePointTable table, uint32_t cp) -> bool {
-  auto it = std::upper_bound(
+  auto it = upper_bound(
       table.begin(), table.end(), cp,
       [](uint32_t value, const CodePointRange& r) { return value < r.first; });
   return it != table.begin() && cp <= (it - 1)->last;

@@ -2,9 +2,9 @@
 // field table.
 #include "syntax/dump.h"
 
-#include <algorithm>
 #include <string>
 
+#include "syntax/algorithm.h"
 #include "syntax/chain.h"
 #include "syntax/node_table.h"
 #include "syntax/print.h"
@@ -15,7 +15,7 @@ namespace {
 
 class Dumper {
  public:
-  auto result() -> std::string { return std::move(out_); }
+  auto result() -> std::string { return syntax::move(out_); }
 
   void node(const Node& node);
 
@@ -50,7 +50,7 @@ class Dumper {
   // the dump of a long chain stays linear in its length.
   static constexpr int kMaxIndent = 32;
   void indent(int depth) {
-    out_.append(static_cast<size_t>(std::min(depth, kMaxIndent)) * 2, ' ');
+    out_.append(static_cast<size_t>(min(depth, kMaxIndent)) * 2, ' ');
     if (depth > kMaxIndent) out_ += "[" + std::to_string(depth) + "] ";
   }
   void line(std::string_view name) {

@@ -13,7 +13,7 @@ void print_field(const Token& token, TokenStream& out) {
   print_token(token, out);
 }
 template <size_t N>
-void print_field(const std::array<Token, N>& op, TokenStream& out) {
+void print_field(const Array<Token, N>& op, TokenStream& out) {
   for (const Token& token : op) print_token(token, out);
 }
 void print_field(const TokenList& tokens, TokenStream& out) {
