@@ -237,6 +237,43 @@ fn lifetime_and_type_fragments_stand_where_the_grammar_takes_them() {
     assert_send(&named.call(&|| 1));
 }
 
+/// `item` fragments as associated items: a method passed whole is
+/// rewritten like the others, in the trait and in the impl.
+macro_rules! associated_items {
+    ($provided:item, $constant:item, $method:item) => {
+        #[velkan]
+        pub trait Items {
+            const BASE: i64;
+            $provided
+            async fn multiplied(&self) -> i64;
+        }
+
+        #[velkan]
+        impl Items for Shape {
+            $constant
+            $method
+        }
+    };
+}
+
+associated_items!(
+    async fn doubled(&self) -> i64 {
+        self.multiplied().await * 2
+    },
+    const BASE: i64 = 10;,
+    async fn multiplied(&self) -> i64 {
+        self.n * Self::BASE
+    }
+);
+
+#[test]
+fn item_fragments_are_associated_items() {
+    let shape = Shape { w: 0.0, n: 3 };
+    assert_eq!(block_on(shape.doubled()), 60);
+    assert_eq!(block_on(shape.multiplied()), 30);
+    assert_send(&shape.doubled());
+}
+
 /// Every other kind of fragment, in the positions the grammar takes it:
 /// `ident` (trait, method, argument, type parameter, field, local),
 /// `vis`, `path` (the trait of an impl, types, a called function), `pat` (argument, `let`, arm, closure parameter),

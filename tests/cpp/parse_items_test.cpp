@@ -580,5 +580,28 @@ TEST(ParseItems, InvisibleGroups) {
   EXPECT_TRUE(testing::same_tokens(stream.entries(), printed.entries()));
 }
 
+// An `$item` fragment in an impl or a trait is the associated item it
+// holds; its group is not kept.
+TEST(ParseItems, ItemFragmentsInTraitsAndImpls) {
+  SyntaxFixture fixture;
+  TokenStream stream = testing::with_groups(
+      fixture,
+      "impl T for S { __open async fn f(&self) {} __close } "
+      "trait U { __open fn g(); __close }");
+  ParseState& state = fixture.state();
+  File* file = parse_whole(stream.entries(), state,
+                           [](ParseStream& in) { return parse_file(in); });
+  ASSERT_NE(file, nullptr) << state.error().message();
+  ASSERT_EQ(file->items.size(), 2u);
+  auto* impl = dyn_cast<ItemImpl>(file->items[0]);
+  ASSERT_NE(impl, nullptr);
+  ASSERT_EQ(impl->items.size(), 1u);
+  EXPECT_TRUE(isa<ItemFn>(impl->items[0]));
+  auto* trait = dyn_cast<ItemTrait>(file->items[1]);
+  ASSERT_NE(trait, nullptr);
+  ASSERT_EQ(trait->items.size(), 1u);
+  EXPECT_TRUE(isa<ItemFn>(trait->items[0]));
+}
+
 }  // namespace
 }  // namespace syntax

@@ -16,6 +16,7 @@ using testing::parse_dump;
 using testing::round_trips;
 using testing::same_tokens;
 using testing::SyntaxFixture;
+using testing::with_groups;
 
 auto type_step() {
   return [](ParseStream& in) { return parse_type(in); };
@@ -915,30 +916,6 @@ TEST(ParseTypes, MacroInvocationsRoundTrip) {
 }
 
 // ------------------------------------------------------- invisible groups
-
-// Lexes `source` with `__open` and `__close` turned into the boundaries of
-// an invisible group, as `macro_rules!` substitution makes them, and
-// `__dollar_crate` into the identifier `$crate`.
-auto with_groups(SyntaxFixture& fixture, std::string_view source)
-    -> TokenStream {
-  TokenStream out;
-  for (const Token& token : fixture.lex(source)) {
-    if (token.is_keyword("__open")) {
-      out.open_group(Delimiter::None, token.span(), token.span());
-    } else if (token.is_keyword("__close")) {
-      out.close_group(token.span());
-    } else if (token.is_keyword("__dollar_crate")) {
-      out.push(Token::ident("$crate", token.span()));
-    } else if (token.kind() == TokenKind::Open) {
-      out.open_group(token);
-    } else if (token.kind() == TokenKind::Close) {
-      out.close_group(token);
-    } else {
-      out.push(token);
-    }
-  }
-  return out;
-}
 
 template <class Step>
 auto grouped_round_trip(std::string_view source, Step step)

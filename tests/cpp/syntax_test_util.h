@@ -119,4 +119,28 @@ auto parse_dump(std::string_view source, Step step, ParseOptions options = {})
   return dump(*node);
 }
 
+// Lexes `source` with `__open` and `__close` turned into the boundaries of
+// an invisible group, as `macro_rules!` substitution makes them, and
+// `__dollar_crate` into the identifier `$crate`.
+inline auto with_groups(SyntaxFixture& fixture, std::string_view source)
+    -> TokenStream {
+  TokenStream out;
+  for (const Token& token : fixture.lex(source)) {
+    if (token.is_keyword("__open")) {
+      out.open_group(Delimiter::None, token.span(), token.span());
+    } else if (token.is_keyword("__close")) {
+      out.close_group(token.span());
+    } else if (token.is_keyword("__dollar_crate")) {
+      out.push(Token::ident("$crate", token.span()));
+    } else if (token.kind() == TokenKind::Open) {
+      out.open_group(token);
+    } else if (token.kind() == TokenKind::Close) {
+      out.close_group(token);
+    } else {
+      out.push(token);
+    }
+  }
+  return out;
+}
+
 }  // namespace syntax::testing

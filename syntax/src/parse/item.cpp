@@ -405,6 +405,26 @@ auto peek_item(const ParseStream& in) -> bool {
   return peek_reuse(in, 0);
 }
 
+namespace {
+
+// An `$item` fragment in a trait or an impl, parsed as the associated item
+// it holds (so that a method passed this way is rewritten like the others);
+// the group is not kept, the item reads the same without it. Null, having
+// taken nothing, when the group holds no item of that context.
+auto parse_grouped_assoc_item(ParseStream& in, ItemContext context) -> Item* {
+  Speculation attempt(in);
+  Token open, close;
+  ParseStream inner = attempt.stream().take_group(open, close);
+  Attrs attrs;
+  if (!parse_outer_attrs(inner, attrs)) return nullptr;
+  Item* item = parse_item(inner, syntax::move(attrs), context);
+  if (item == nullptr || !inner.is_empty()) return nullptr;
+  attempt.commit(in);
+  return item;
+}
+
+}  // namespace
+
 auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   DepthGuard guard(in);
   if (!guard) return nullptr;
@@ -414,6 +434,11 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
     // An `$item` fragment, or the `$path` of a macro invocation.
     if (in.peek_punct("!", 1))
       return parse_macro_item_rest(in, syntax::move(attrs));
+    bool associated =
+        context == ItemContext::Trait || context == ItemContext::Impl;
+    if (associated && attrs.empty()) {
+      if (Item* item = parse_grouped_assoc_item(in, context)) return item;
+    }
     TokenList ignored;
     in.take_tree(ignored);
     return make_verbatim(in, attrs, start);
