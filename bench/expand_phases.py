@@ -8,9 +8,11 @@ then builds each with velkan ROUNDS times with VELKAN_TIMERS set, which makes ev
 invocation print its flatten, engine and rebuild time and its entry counts
 (src/bridge.rs). Prints per crate the medians over the rounds of each phase's sum
 (seconds), ns per input entry (flatten) and per output entry (rebuild), the entry
-counts, and rustc's macro_expand_crate.
+counts, and rustc's macro_expand_crate. Given several checkouts, it builds them in
+interleaved rounds and also prints each phase's median per-round ratio to the first
+checkout, which is what to trust on a loaded machine.
 
-usage: bench/expand_phases.py [--size 400] [--rounds 5] [--opt] [--work DIR] [VELKAN_DIR]"""
+usage: bench/expand_phases.py [--size 400] [--rounds 5] [--opt] [--work DIR] [VELKAN_DIR ...]"""
 import argparse
 import os
 import re
@@ -25,21 +27,21 @@ EXPAND = re.compile(r"^time:\s+([0-9.]+);.*\tmacro_expand_crate$")
 FIELDS = ["flatten", "engine", "rebuild", "input", "output", "reused"]
 
 
-def cargo_env(args):
+def cargo_env(args, work):
     env = dict(os.environ, CARGO_INCREMENTAL="0", RUSTC_BOOTSTRAP="1",
-               CARGO_TARGET_DIR=os.path.join(args.work, "target-opt" if args.opt else "target"))
+               CARGO_TARGET_DIR=os.path.join(work, "target-opt" if args.opt else "target"))
     env.pop("CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL", None)
     if args.opt:
         env["CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL"] = "3"
     return env
 
 
-def build(args, crate):
-    os.utime(os.path.join(args.work, crate, "src", "lib.rs"))
+def build(args, work, crate):
+    os.utime(os.path.join(work, crate, "src", "lib.rs"))
     cmd = ["cargo", "rustc", "-q", "-p", crate, "--features", "v_velkan", "--profile", "check",
            "--", "-Ztime-passes", "-Zno-analysis"]
-    env = dict(cargo_env(args), VELKAN_TIMERS="1")
-    done = subprocess.run(cmd, cwd=args.work, env=env, capture_output=True, text=True)
+    env = dict(cargo_env(args, work), VELKAN_TIMERS="1")
+    done = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True)
     sums = dict.fromkeys(FIELDS, 0)
     expand = None
     for line in done.stderr.splitlines():
@@ -57,33 +59,45 @@ def build(args, crate):
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("velkan_dir", nargs="?", default=os.path.dirname(HERE))
+    ap.add_argument("velkan_dirs", nargs="*", default=[os.path.dirname(HERE)])
     ap.add_argument("--size", type=int, default=400)
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--opt", action="store_true")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "velkan-expand-phases"))
     ap.add_argument("--anchors", default=os.path.join(HERE, "..", "..", "shared", "bench-anchors"))
     args = ap.parse_args()
-    velkan_dir = os.path.abspath(args.velkan_dir)
-    subprocess.run([sys.executable, os.path.join(args.anchors, "gen_input.py"), args.work,
-                    velkan_dir, str(args.size)], check=True)
+    checkouts = [os.path.abspath(d) for d in args.velkan_dirs]
+    works = [f"{args.work}-{i}" for i in range(len(checkouts))]
     crates = [f"async{args.size}", f"sync{args.size}"]
-    for crate in crates:
-        subprocess.run(["cargo", "check", "-q", "-p", crate, "--features", "v_velkan"],
-                       cwd=args.work, env=cargo_env(args), check=True)
+    for checkout, work in zip(checkouts, works):
+        subprocess.run([sys.executable, os.path.join(args.anchors, "gen_input.py"), work,
+                        checkout, str(args.size)], check=True)
+        for crate in crates:
+            subprocess.run(["cargo", "check", "-q", "-p", crate, "--features", "v_velkan"],
+                           cwd=work, env=cargo_env(args, work), check=True,
+                           stderr=subprocess.DEVNULL)
     print(f"macros: {'opt-level 3' if args.opt else 'unoptimised'}; "
           f"load average {os.getloadavg()[0]:.1f}")
     for crate in crates:
-        rounds = [build(args, crate) for _ in range(args.rounds)]
-        med = {key: statistics.median(r[0][key] for r in rounds) for key in FIELDS}
-        expand = statistics.median(r[1] for r in rounds)
-        print(f"{crate}: median of {args.rounds} builds")
-        print(f"  flatten {med['flatten'] / 1e9:.3f} s ({med['flatten'] / max(med['input'], 1):.0f} "
-              f"ns/input entry), engine {med['engine'] / 1e9:.3f} s, rebuild "
-              f"{med['rebuild'] / 1e9:.3f} s ({med['rebuild'] / max(med['output'], 1):.0f} "
-              f"ns/output entry)")
-        print(f"  entries: input {med['input']:.0f}, output {med['output']:.0f} "
-              f"({med['reused']:.0f} reuse records); macro_expand_crate {expand:.3f} s")
+        rounds = [[build(args, work, crate) for work in works] for _ in range(args.rounds)]
+        for k, checkout in enumerate(checkouts):
+            runs = [r[k] for r in rounds]
+            med = {key: statistics.median(run[0][key] for run in runs) for key in FIELDS}
+            expand = statistics.median(run[1] for run in runs)
+            print(f"{crate}, {checkout}: median of {args.rounds} builds")
+            print(f"  flatten {med['flatten'] / 1e9:.3f} s "
+                  f"({med['flatten'] / max(med['input'], 1):.0f} ns/input entry), "
+                  f"engine {med['engine'] / 1e9:.3f} s, rebuild {med['rebuild'] / 1e9:.3f} s "
+                  f"({med['rebuild'] / max(med['output'], 1):.0f} ns/output entry)")
+            print(f"  entries: input {med['input']:.0f}, output {med['output']:.0f} "
+                  f"({med['reused']:.0f} reuse records); macro_expand_crate {expand:.3f} s")
+            if k > 0:
+                ratio = {key: statistics.median(r[k][0][key] / max(r[0][0][key], 1) for r in rounds)
+                         for key in ["flatten", "engine", "rebuild"]}
+                ratio["expand"] = statistics.median(r[k][1] / r[0][1] for r in rounds)
+                print("  vs the first, median per-round ratio: " +
+                      ", ".join(f"{key} {value:.2f}x" for key, value in ratio.items()))
+    print(f"load average at end: {os.getloadavg()[0]:.1f}")
 
 
 if __name__ == "__main__":

@@ -143,40 +143,49 @@ auto opaque_groups_intact(TokenSlice result, TokenSlice input,
 // Groups built anew that the output holds more than once (the attributes
 // and other fixed fragments of every rewritten method): each copy after the
 // first becomes a repeat record of the first, which the host hands back by
-// cloning the group it built. A copy is exactly equal, token for token,
-// span for span and origin for origin, so it encodes exactly as the first.
+// cloning the group it built. A copy is exactly equal, token for token and
+// span for span, and holds no input token, so it encodes exactly as the
+// first.
 class RepeatedGroups {
  public:
   explicit RepeatedGroups(TokenSlice output)
-      : output_(output), hash_(output.size(), 0) {
-    // A group's hash folds its direct children, a nested group counting as
-    // its own hash: one pass with a stack of open groups.
-    std::vector<uint32_t> open;
-    std::vector<uint64_t> running;
-    uint64_t top = 0;
+      : output_(output), hash_(output.size(), kNotFresh) {
+    // Only groups built wholly anew can repeat: a group holding an input
+    // token (user code) has spans of its own. A group's hash folds its
+    // direct children, a nested group counting as its own hash: one pass
+    // with a stack of the enclosing groups.
+    struct Enclosing {
+      uint32_t open;
+      uint64_t hash;
+      bool fresh;
+    };
+    std::vector<Enclosing> enclosing;
+    uint64_t hash = 0;
+    bool fresh = true;
     for (uint32_t i = 0; i < output.size(); ++i) {
       const Token& token = output[i];
       if (token.kind() == TokenKind::Open) {
-        open.push_back(i);
-        running.push_back(top);
-        top = token_hash(token);
+        enclosing.push_back({i, hash, fresh});
+        fresh = token.origin() == syntax::kNoOrigin;
+        hash = fresh ? token_hash(token) : 0;
         continue;
       }
-      uint64_t hash = token_hash(token);
-      if (token.kind() == TokenKind::Close && !open.empty()) {
-        hash = mix(top, hash);
-        hash_[open.back()] = hash;
-        open.pop_back();
-        top = running.back();
-        running.pop_back();
-      }
-      top = mix(top, hash);
+      fresh = fresh && token.origin() == syntax::kNoOrigin;
+      if (fresh) hash = mix(hash, token_hash(token));
+      if (token.kind() != TokenKind::Close || enclosing.empty()) continue;
+      const Enclosing parent = enclosing.back();
+      enclosing.pop_back();
+      if (fresh) hash_[parent.open] = hash == kNotFresh ? hash + 1 : hash;
+      const uint64_t group = hash;
+      fresh = fresh && parent.fresh;
+      hash = fresh ? mix(parent.hash, group) : 0;
     }
   }
 
   // The encoded index of an earlier group equal to the one that opens at
   // output entry `open`, if there is one.
   [[nodiscard]] auto find(uint32_t open) const -> std::optional<uint32_t> {
+    if (hash_[open] == kNotFresh) return std::nullopt;
     const auto found = first_.find(hash_[open]);
     if (found == first_.end()) return std::nullopt;
     const auto [earlier, encoded] = found->second;
@@ -193,6 +202,7 @@ class RepeatedGroups {
   // The group opening at output entry `open` is encoded from entry
   // `encoded` on: later copies may repeat it.
   void remember(uint32_t open, uint32_t encoded) {
+    if (hash_[open] == kNotFresh) return;
     first_.emplace(hash_[open], std::pair{open, encoded});
   }
 
@@ -215,8 +225,10 @@ class RepeatedGroups {
     return hash;
   }
 
+  static constexpr uint64_t kNotFresh = 0;
+
   TokenSlice output_;
-  // Per Open entry of the output, the hash of its group.
+  // Per Open entry of the output, the hash of its group, or kNotFresh.
   std::vector<uint64_t> hash_;
   // Per group hash, the first group built with it: output and encoded index.
   std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> first_;
