@@ -40,11 +40,4 @@ template <class T>
 template <class T>
 auto declval() noexcept -> T&&;
 
-template <class T>
-constexpr void swap(T& a, T& b) noexcept {
-  T t = syntax::move(a);
-  a = syntax::move(b);
-  b = syntax::move(t);
-}
-
 }  // namespace syntax
