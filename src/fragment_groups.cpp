@@ -259,12 +259,25 @@ class KeepFragmentsWhole : public syntax::VisitorMut {
 
 }  // namespace
 
-void keep_fragments_whole(syntax::ItemTrait& item, syntax::ParseState& state) {
-  KeepFragmentsWhole(state).visit_item_trait(item);
-}
-
-void keep_fragments_whole(syntax::ItemImpl& item, syntax::ParseState& state) {
-  KeepFragmentsWhole(state).visit_item_impl(item);
+void keep_fragments_whole(Item& item, syntax::TokenSlice tokens,
+                          syntax::ParseState& state) {
+  bool has_group = false;
+  for (const Token& token : tokens) {
+    if (token.is_open(Delimiter::None)) {
+      has_group = true;
+      break;
+    }
+  }
+  if (!has_group) return;
+  KeepFragmentsWhole visitor(state);
+  switch (item.kind()) {
+    case Item::Kind::TraitDef:
+      visitor.visit_item_trait(item.trait_def());
+      return;
+    case Item::Kind::TraitImpl:
+      visitor.visit_item_impl(item.trait_impl());
+      return;
+  }
 }
 
 }  // namespace velkan

@@ -11,8 +11,8 @@
 // report them as unused.
 #pragma once
 
+#include "parse.h"
 #include "syntax/parse_stream.h"
-#include "syntax/tree.h"
 
 namespace velkan {
 
@@ -22,7 +22,9 @@ namespace velkan {
 // holding several bounds behind `&`, `*` or a `->` of a function type; and,
 // in the tokens of macro invocations that the rewriting changed, groups
 // that hold an operator expression that is neither a type nor a pattern.
-void keep_fragments_whole(syntax::ItemTrait& item, syntax::ParseState& state);
-void keep_fragments_whole(syntax::ItemImpl& item, syntax::ParseState& state);
+// `tokens` are the item's: without an invisible group among them, which is
+// the case outside `macro_rules!`, there is nothing to walk.
+void keep_fragments_whole(Item& item, syntax::TokenSlice tokens,
+                          syntax::ParseState& state);
 
 }  // namespace velkan

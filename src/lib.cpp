@@ -4,6 +4,7 @@
 
 #include "args.h"
 #include "expand.h"
+#include "fragment_groups.h"
 #include "parse.h"
 #include "syntax/internal_error.h"
 #include "syntax/parse.h"
@@ -90,6 +91,7 @@ auto expand_item(syntax::TokenSlice args, syntax::TokenSlice item,
   if (!parsed_item) return compile_error(state.error(), arena);
 
   expand(*parsed_item, parsed_args->not_send, state);
+  keep_fragments_whole(*parsed_item, item, state);
   if (state.failed()) return compile_error(state.error(), arena);
   syntax::TokenStream out;
   out.reserve(item.size() + item.size() / 4);

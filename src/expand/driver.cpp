@@ -2,7 +2,6 @@
 // their fixed order; the item's context; printing the item.
 #include "expand.h"
 #include "expand/fragments.h"
-#include "fragment_groups.h"
 #include "receiver.h"
 #include "syntax/print.h"
 #include "verbatim.h"
@@ -146,11 +145,9 @@ void expand(Item& item, bool not_send, syntax::ParseState& state) {
   switch (item.kind()) {
     case Item::Kind::TraitDef:
       expand_trait(item.trait_def(), not_send, state);
-      keep_fragments_whole(item.trait_def(), state);
       return;
     case Item::Kind::TraitImpl:
       expand_impl(item.trait_impl(), not_send, state);
-      keep_fragments_whole(item.trait_impl(), state);
       return;
   }
 }
