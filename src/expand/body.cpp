@@ -48,7 +48,8 @@ void rebind_ident(const syntax::FnArgTyped& arg, const syntax::PatIdent& pat,
   b.push(name).push_punct(";");
 }
 
-// The first binding named `__self` in a pattern.
+// The first binding named `__self` in patterns, outside nested items (which
+// have a `self` of their own).
 class FindReceiverName : public syntax::VisitorMut {
  public:
   const syntax::Ident* found = nullptr;
@@ -57,25 +58,26 @@ class FindReceiverName : public syntax::VisitorMut {
     if (found == nullptr && node.ident.is("__self")) found = &node.ident;
     walk(*this, node);
   }
+  void visit_item(syntax::Item*&) override {}
 };
 
 // The receiver is bound as `__self` ahead of the arguments, and `self` in
 // the body becomes `__self`: an argument of that name would be shadowed by
-// the receiver, and the body would compute with the wrong value.
-auto check_no_receiver_name(Context context, const syntax::Signature& sig)
-    -> bool {
+// the receiver, and a binding of that name in the body would stand for
+// `self` after it. Either way the body would compute with the wrong value.
+auto check_no_receiver_name(Context context, const syntax::Signature& sig,
+                            syntax::Block& block) -> bool {
+  FindReceiverName finder;
   for (size_t index = 0; index < sig.inputs.size(); ++index) {
     auto* typed = syntax::dyn_cast<syntax::FnArgTyped>(sig.inputs[index]);
-    if (typed == nullptr) continue;
-    FindReceiverName finder;
-    finder.visit_pat(typed->pat);
-    if (finder.found == nullptr) continue;
-    context.state().fail(syntax::Error::at(
-        finder.found->span(),
-        "the argument name `__self` is reserved for the receiver"));
-    return false;
+    if (typed != nullptr && finder.found == nullptr)
+      finder.visit_pat(typed->pat);
   }
-  return true;
+  if (finder.found == nullptr) finder.visit_block(block);
+  if (finder.found == nullptr) return true;
+  context.state().fail(syntax::Error::at(
+      finder.found->span(), "the name `__self` is reserved for the receiver"));
+  return false;
 }
 
 // The statements that move each argument into the async block, in order.
@@ -169,7 +171,7 @@ void transform_block(Context context, const syntax::Signature& sig,
   // `__self`, the receiver's binding there.
   TokenStream decls;
   bool has_receiver = rebind_args(arena, sig, decls);
-  if (has_receiver && !check_no_receiver_name(context, sig)) return;
+  if (has_receiver && !check_no_receiver_name(context, sig, block)) return;
   if (has_receiver) ReplaceSelf().visit_block(block);
 
   // The statements inside the async block. Where they stand in their own

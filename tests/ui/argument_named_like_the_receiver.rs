@@ -1,6 +1,8 @@
-// The receiver is bound as `__self` in a rewritten body: an argument of
-// that name would be shadowed by it, so it is an error at the argument, in
-// whatever pattern binds it, while a method without a receiver may use it.
+// The receiver is bound as `__self` in a rewritten body, and `self` there
+// becomes `__self`: an argument or a binding in the body of that name would
+// be mistaken for the receiver, so it is an error at the name, in whatever
+// pattern binds it. A method without a receiver and a nested function may
+// use it.
 use velkan::velkan;
 
 pub struct S(u32);
@@ -20,6 +22,19 @@ pub trait T {
 impl T for S {
     async fn plain(&self, __self: &S) -> u32 {
         self.0 + __self.0
+    }
+}
+
+pub struct Other(u32);
+
+#[velkan]
+impl T for Other {
+    async fn plain(&self, other: &S) -> u32 {
+        fn nested(__self: u32) -> u32 {
+            __self
+        }
+        let __self = other;
+        nested(self.0) + __self.0
     }
 }
 
