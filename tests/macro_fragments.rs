@@ -85,6 +85,7 @@ macro_rules! expression_fragments {
             literal_receiver(&self) -> i64 => { $negative.abs() + self.n }
             bit_and(&self) -> i64 => { self.n & $bits }
             in_let(&self) -> f64 => { let x = $sum * self.w; x }
+            in_arguments(&self) -> f64 => { self.w.min($sum) + f64::max($sum, self.w) }
             in_closure(&self) -> f64 => { let f = || self.w * $sum; f() }
             in_return(&self) -> f64 => {
                 if self.w > 0.0 {
