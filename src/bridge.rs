@@ -243,10 +243,10 @@ fn input_span(entry: usize, part: u32) -> u32 {
     abi::SPAN_FIRST_INPUT + SPAN_PARTS * entry as u32 + part
 }
 
-/// A group being flattened: the rest of its enclosing stream (none for the
+/// A group being flattened: the rest of its enclosing stream (empty for the
 /// tree being flattened) and its Open entry.
 struct OpenGroup {
-    parent: Option<token_stream::IntoIter>,
+    parent: token_stream::IntoIter,
     open: usize,
 }
 
@@ -350,11 +350,13 @@ impl Input {
 
     /// One tree, a group with everything inside it.
     fn push_tree(&mut self, tree: TokenTree) {
-        let mut groups: Vec<OpenGroup> = Vec::new();
-        let mut current = None;
-        let mut next = Some(tree);
+        let (mut current, open) = match self.push_entry(tree) {
+            Some(group) => group,
+            None => return,
+        };
+        let mut groups = vec![OpenGroup { parent: TokenStream::new().into_iter(), open }];
         loop {
-            let tree = match next.take().or_else(|| current.as_mut().and_then(Iterator::next)) {
+            let tree = match current.next() {
                 Some(tree) => tree,
                 None => match groups.pop() {
                     Some(group) => {
@@ -365,62 +367,71 @@ impl Input {
                     None => break,
                 },
             };
-            let index = self.entries.len();
-            let span = input_span(index, PART_TREE);
-            match &tree {
-                TokenTree::Group(group) => {
-                    let entry = abi::Token {
-                        kind: abi::KIND_OPEN,
-                        value: encode_delimiter(group.delimiter()),
-                        span,
-                        open_span: input_span(index, PART_OPEN),
-                        ..abi::Token::EMPTY
-                    };
-                    let inner = group.stream().into_iter();
-                    self.push(entry, Some(tree));
-                    groups.push(OpenGroup { parent: current.replace(inner), open: index });
-                }
-                TokenTree::Ident(ident) => {
-                    // Written straight into the text buffer: no String per token.
-                    let start = self.text.len();
-                    let _ = write!(self.text, "{ident}");
-                    let mut flags = 0;
-                    if self.text[start..].starts_with("r#") {
-                        self.text.replace_range(start..start + 2, "");
-                        flags = abi::FLAG_RAW;
-                    }
-                    let text_len = (self.text.len() - start) as u32;
-                    let entry = abi::Token {
-                        kind: abi::KIND_IDENT,
-                        text_len,
-                        flags,
-                        span,
-                        ..abi::Token::EMPTY
-                    };
-                    self.push(entry, Some(tree));
-                }
-                TokenTree::Punct(punct) => {
-                    let flags = if punct.spacing() == Spacing::Joint { abi::FLAG_JOINT } else { 0 };
-                    // Punctuation characters are ASCII.
-                    let entry = abi::Token {
-                        kind: abi::KIND_PUNCT,
-                        value: punct.as_char() as u8,
-                        flags,
-                        span,
-                        ..abi::Token::EMPTY
-                    };
-                    self.push(entry, Some(tree));
-                }
-                TokenTree::Literal(literal) => {
-                    let start = self.text.len();
-                    let _ = write!(self.text, "{literal}");
-                    let text_len = (self.text.len() - start) as u32;
-                    let entry =
-                        abi::Token { kind: abi::KIND_LITERAL, text_len, span, ..abi::Token::EMPTY };
-                    self.push(entry, Some(tree));
-                }
+            if let Some((inner, open)) = self.push_entry(tree) {
+                groups.push(OpenGroup { parent: std::mem::replace(&mut current, inner), open });
             }
         }
+    }
+
+    /// The entry of one tree; for a group, its Open entry, and the trees
+    /// inside it with the entry's index, for the caller to push next.
+    fn push_entry(&mut self, tree: TokenTree) -> Option<(token_stream::IntoIter, usize)> {
+        let index = self.entries.len();
+        let span = input_span(index, PART_TREE);
+        match &tree {
+            TokenTree::Group(group) => {
+                let entry = abi::Token {
+                    kind: abi::KIND_OPEN,
+                    value: encode_delimiter(group.delimiter()),
+                    span,
+                    open_span: input_span(index, PART_OPEN),
+                    ..abi::Token::EMPTY
+                };
+                let inner = group.stream().into_iter();
+                self.push(entry, Some(tree));
+                return Some((inner, index));
+            }
+            TokenTree::Ident(ident) => {
+                // Written straight into the text buffer: no String per token.
+                let start = self.text.len();
+                let _ = write!(self.text, "{ident}");
+                let mut flags = 0;
+                if self.text[start..].starts_with("r#") {
+                    self.text.replace_range(start..start + 2, "");
+                    flags = abi::FLAG_RAW;
+                }
+                let text_len = (self.text.len() - start) as u32;
+                let entry = abi::Token {
+                    kind: abi::KIND_IDENT,
+                    text_len,
+                    flags,
+                    span,
+                    ..abi::Token::EMPTY
+                };
+                self.push(entry, Some(tree));
+            }
+            TokenTree::Punct(punct) => {
+                let flags = if punct.spacing() == Spacing::Joint { abi::FLAG_JOINT } else { 0 };
+                // Punctuation characters are ASCII.
+                let entry = abi::Token {
+                    kind: abi::KIND_PUNCT,
+                    value: punct.as_char() as u8,
+                    flags,
+                    span,
+                    ..abi::Token::EMPTY
+                };
+                self.push(entry, Some(tree));
+            }
+            TokenTree::Literal(literal) => {
+                let start = self.text.len();
+                let _ = write!(self.text, "{literal}");
+                let text_len = (self.text.len() - start) as u32;
+                let entry =
+                    abi::Token { kind: abi::KIND_LITERAL, text_len, span, ..abi::Token::EMPTY };
+                self.push(entry, Some(tree));
+            }
+        }
+        None
     }
 
     fn push(&mut self, entry: abi::Token, tree: Option<TokenTree>) {
