@@ -18,22 +18,16 @@ namespace syntax {
 #define STRUCT(Name, snake) void print(const Name& node, TokenStream& out);
 #include "syntax/nodes.def"
 
-// Appends one token field: nothing if Absent, a group boundary for Open and
-// Close entries.
+// Appends a token field that is present: a group boundary for Open and
+// Close entries, the token itself otherwise.
+void print_present_token(const Token& token, TokenStream& out);
+
+// Appends one token field, nothing if Absent. Only the test of presence is
+// inline: the printers generated for every node kind call this for each of
+// their token fields, and the rest inlined into each of them would multiply
+// the compiled code for no gain (each present token costs a call either way).
 inline void print_token(const Token& token, TokenStream& out) {
-  switch (token.kind()) {
-    case TokenKind::Absent:
-      return;
-    case TokenKind::Open:
-      out.open_group(token);
-      return;
-    case TokenKind::Close:
-      out.close_group(token);
-      return;
-    default:
-      out.push(token);
-      return;
-  }
+  if (token.present()) print_present_token(token, out);
 }
 
 }  // namespace syntax

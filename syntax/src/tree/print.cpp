@@ -7,7 +7,28 @@
 
 namespace syntax {
 
+[[gnu::noinline]] void print_present_token(const Token& token,
+                                           TokenStream& out) {
+  switch (token.kind()) {
+    case TokenKind::Open:
+      out.open_group(token);
+      return;
+    case TokenKind::Close:
+      out.close_group(token);
+      return;
+    default:
+      out.push(token);
+      return;
+  }
+}
+
 namespace {
+
+// The printer of a node or category type. Calls go through it, not through
+// `print` itself, so that each call finds its printer by the type alone
+// instead of by overload resolution among every node kind's `print`.
+template <class T>
+constexpr void (*kPrinter)(const T&, TokenStream&) = &print;
 
 void print_field(const Token& token, TokenStream& out) {
   print_token(token, out);
@@ -26,28 +47,41 @@ void print_field(const Lifetime& lifetime, TokenStream& out) {
   print_token(lifetime.apostrophe, out);
   print_token(lifetime.ident.token, out);
 }
-#define CATEGORY(Name, snake)                                             \
-  [[maybe_unused]] void print_field(const Name* node, TokenStream& out) { \
-    if (node != nullptr) print(*node, out);                               \
-  }
-#define NODE(Name, snake, Category) CATEGORY(Name, snake)
-#define STRUCT(Name, snake) CATEGORY(Name, snake)
-#include "syntax/nodes.def"
+template <class T>
+void print_field(const T* node, TokenStream& out) {
+  if (node != nullptr) kPrinter<T>(*node, out);
+}
 
+// Lists print out of line, one loop per element type rather than one at
+// every list field; most lists at a field (attributes above all) are empty,
+// which the inline test catches.
 template <class T, class Sep>
-void print_field(const Punctuated<T, Sep>& list, TokenStream& out) {
+[[gnu::noinline]] void print_pairs(const Punctuated<T, Sep>& list,
+                                   TokenStream& out) {
   for (const auto& pair : list.pairs) {
     print_field(pair.value, out);
     print_field(pair.sep, out);
   }
 }
+template <class T, class Sep>
+void print_field(const Punctuated<T, Sep>& list, TokenStream& out) {
+  if (!list.empty()) print_pairs(list, out);
+}
+template <class T, size_t N>
+[[gnu::noinline]] void print_elements(const SmallVector<T, N>& list,
+                                      TokenStream& out) {
+  for (const auto& element : list) print_field(element, out);
+}
 template <class T, size_t N>
 void print_field(const SmallVector<T, N>& list, TokenStream& out) {
-  for (const auto& element : list) print_field(element, out);
+  if (!list.empty()) print_elements(list, out);
 }
 
 // The fields of every node, in order.
+template <class T>
+void print_fields(const T& node, TokenStream& out);
 #define NODE(Name, snake, Category) \
+  template <>                       \
   [[maybe_unused]] void print_fields(const Name& node, TokenStream& out) {
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #define FIELD(Type, name) print_field(node.name, out);
@@ -91,7 +125,7 @@ void print_node(const T& node, TokenStream& out) {
   if constexpr (kIsChainLink<T>) {
     print_chain(node, out);
   } else {
-    print_fields(node, out);
+    print_fields<T>(node, out);
   }
 }
 
@@ -116,9 +150,9 @@ void print_with_colon(const Token& colon, bool has_bounds, TokenStream& out) {
 namespace {
 void print_any(const Node& node, TokenStream& out) {
   switch (node.kind) {
-#define NODE(Name, snake, Category)             \
-  case NodeKind::Name:                          \
-    print(static_cast<const Name&>(node), out); \
+#define NODE(Name, snake, Category)                      \
+  case NodeKind::Name:                                   \
+    kPrinter<Name>(static_cast<const Name&>(node), out); \
     return;
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #include "syntax/nodes.def"
@@ -154,7 +188,7 @@ void print(const Generics& node, TokenStream& out) {
   } else {
     size_t printed = 0;
     auto emit = [&](size_t i) {
-      print(*pairs[i].value, out);
+      kPrinter<GenericParam>(*pairs[i].value, out);
       if (++printed < pairs.size()) {
         print_token(pairs[i].sep.present()
                         ? pairs[i].sep

@@ -5,6 +5,28 @@ namespace syntax {
 
 namespace {
 
+// The hook of a node, struct or category type. Calls go through it so that
+// each field finds its hook by the type alone, instead of by overload
+// resolution among as many walk_field overloads as there are node kinds.
+template <class T>
+struct Hook;
+#define CATEGORY(Name, snake)                             \
+  template <>                                             \
+  struct Hook<Name> {                                     \
+    static void visit(VisitorMut& visitor, Name*& slot) { \
+      visitor.visit_##snake(slot);                        \
+    }                                                     \
+  };
+#define NODE(Name, snake, Category)                       \
+  template <>                                             \
+  struct Hook<Name> {                                     \
+    static void visit(VisitorMut& visitor, Name*& node) { \
+      visitor.visit_##snake(*node);                       \
+    }                                                     \
+  };
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#include "syntax/nodes.def"
+
 // One overload per kind of field. Non-template overloads come first so the
 // list templates below find them.
 void walk_field(VisitorMut&, Token&) {}
@@ -17,16 +39,10 @@ void walk_field(VisitorMut& visitor, Ident& ident) {
 void walk_field(VisitorMut& visitor, Lifetime& lifetime) {
   if (lifetime.present()) visitor.visit_lifetime(lifetime);
 }
-#define CATEGORY(Name, snake)                         \
-  void walk_field(VisitorMut& visitor, Name*& slot) { \
-    if (slot != nullptr) visitor.visit_##snake(slot); \
-  }
-#define NODE(Name, snake, Category)                                    \
-  [[maybe_unused]] void walk_field(VisitorMut& visitor, Name*& node) { \
-    if (node != nullptr) visitor.visit_##snake(*node);                 \
-  }
-#define STRUCT(Name, snake) NODE(Name, snake, _)
-#include "syntax/nodes.def"
+template <class T>
+void walk_field(VisitorMut& visitor, T*& slot) {
+  if (slot != nullptr) Hook<T>::visit(visitor, slot);
+}
 
 template <class T, class Sep>
 void walk_field(VisitorMut& visitor, Punctuated<T, Sep>& list) {
@@ -36,6 +52,10 @@ template <class T, size_t N>
 void walk_field(VisitorMut& visitor, SmallVector<T, N>& list) {
   for (auto& element : list) walk_field(visitor, element);
 }
+
+// The default descent of every node kind, found by type like Hook.
+template <class T>
+constexpr void (*kWalk)(VisitorMut&, T&) = &walk;
 
 void dispatch(VisitorMut& visitor, Node& node) {
   switch (node.kind) {
@@ -56,7 +76,7 @@ void dispatch(VisitorMut& visitor, Node& node) {
   }                                                  \
   void VisitorMut::visit_##snake(Name*& slot) { dispatch(*this, *slot); }
 #define NODE(Name, snake, Category) \
-  void VisitorMut::visit_##snake(Name& node) { walk(*this, node); }
+  void VisitorMut::visit_##snake(Name& node) { kWalk<Name>(*this, node); }
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #include "syntax/nodes.def"
 
