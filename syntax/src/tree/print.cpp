@@ -77,17 +77,6 @@ void print_field(const SmallVector<T, N>& list, TokenStream& out) {
   if (!list.empty()) print_elements(list, out);
 }
 
-// The fields of every node, in order.
-template <class T>
-void print_fields(const T& node, TokenStream& out);
-#define NODE(Name, snake, Category) \
-  template <>                       \
-  [[maybe_unused]] void print_fields(const Name& node, TokenStream& out) {
-#define STRUCT(Name, snake) NODE(Name, snake, _)
-#define FIELD(Type, name) print_field(node.name, out);
-#define END }
-#include "syntax/nodes.def"
-
 // The fields of a chain link before or after its chain field.
 void print_chain_part(const Expr& link, ChainPart part, TokenStream& out) {
   switch (link.kind) {
@@ -120,12 +109,15 @@ void print_chain(const Expr& top, TokenStream& out) {
       [&](const Expr& end) { print_any(end, out); });
 }
 
+// Prints a chain link, its whole chain, and returns true; false for any
+// other node.
 template <class T>
-void print_node(const T& node, TokenStream& out) {
+auto print_as_chain(const T& node, TokenStream& out) -> bool {
   if constexpr (kIsChainLink<T>) {
     print_chain(node, out);
+    return true;
   } else {
-    print_fields<T>(node, out);
+    return false;
   }
 }
 
@@ -139,12 +131,21 @@ void print_with_colon(const Token& colon, bool has_bounds, TokenStream& out) {
 
 }  // namespace
 
-// Generated printers for the nodes not printed by hand.
-#define NODE(Name, snake, Category) \
-  void print(const Name& node, TokenStream& out) { print_node(node, out); }
+// Generated printers for the nodes not printed by hand: each field in order.
+// The fields of those printed by hand are print_fields, for printers that
+// print them as they stand in some cases.
+template <class T>
+static void print_fields(const T& node, TokenStream& out);
+#define NODE(Name, snake, Category)                \
+  void print(const Name& node, TokenStream& out) { \
+    if (print_as_chain(node, out)) return;
 #define STRUCT(Name, snake) NODE(Name, snake, _)
-#define NODE_PRINTED_BY_HAND(Name, snake, Category)
-#define STRUCT_PRINTED_BY_HAND(Name, snake)
+#define NODE_PRINTED_BY_HAND(Name, snake, Category) \
+  template <>                                       \
+  [[maybe_unused]] void print_fields(const Name& node, TokenStream& out) {
+#define STRUCT_PRINTED_BY_HAND(Name, snake) NODE_PRINTED_BY_HAND(Name, snake, _)
+#define FIELD(Type, name) print_field(node.name, out);
+#define END }
 #include "syntax/nodes.def"
 
 namespace {
