@@ -2,15 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <memory>
-#include <new>
-#include <optional>
-#include <string_view>
-#include <unordered_map>
-#include <utility>
+#include <new>  // std::bad_alloc and std::exception, caught below
 
 #include "lib.h"
+#include "syntax/optional.h"
+#include "syntax/string.h"
+#include "syntax/string_view.h"
+#include "syntax/vector.h"
 
 static_assert(sizeof(VelkanToken) == sizeof(void*) + 24 &&
                   alignof(VelkanToken) == alignof(void*),
@@ -69,17 +67,17 @@ auto encode_delimiter(Delimiter delimiter) -> uint8_t {
   return VELKAN_DELIMITER_NONE;
 }
 
-auto entry_error(size_t index, std::string_view what) -> std::string {
-  std::string message = "input entry ";
-  message += std::to_string(index);
+auto entry_error(size_t index, syntax::StringView what) -> syntax::String {
+  syntax::String message = "input entry ";
+  message += syntax::to_string(index);
   message += ": ";
   message += what;
   return message;
 }
 
-auto text_of(const VelkanToken& entry) -> std::string_view {
-  return entry.text_len == 0 ? std::string_view()
-                             : std::string_view(entry.text, entry.text_len);
+auto text_of(const VelkanToken& entry) -> syntax::StringView {
+  return entry.text_len == 0 ? syntax::StringView()
+                             : syntax::StringView(entry.text, entry.text_len);
 }
 
 // The memory of one call, handed to the caller as VelkanOutput::owner.
@@ -87,13 +85,32 @@ struct CallMemory {
   syntax::Arena arena;
   syntax::TokenStream input;
   syntax::TokenStream result;
-  std::vector<VelkanToken> encoded;
-  std::string message;
+  syntax::Vector<VelkanToken> encoded;
+  syntax::String message;
+};
+
+// Owns a call's memory until it is handed to the caller.
+class CallMemoryOwner {
+ public:
+  CallMemoryOwner() : memory_(new CallMemory()) {}
+  ~CallMemoryOwner() { delete memory_; }
+  CallMemoryOwner(const CallMemoryOwner&) = delete;
+  auto operator=(const CallMemoryOwner&) -> CallMemoryOwner& = delete;
+
+  auto operator->() const -> CallMemory* { return memory_; }
+  auto release() -> CallMemory* {
+    CallMemory* memory = memory_;
+    memory_ = nullptr;
+    return memory;
+  }
+
+ private:
+  CallMemory* memory_;
 };
 
 // Hands `memory` to `out`, with its message when `status` is not VELKAN_OK.
-auto finish(VelkanOutput* out, std::unique_ptr<CallMemory> memory,
-            VelkanStatus status) -> VelkanStatus {
+auto finish(VelkanOutput* out, CallMemoryOwner& memory, VelkanStatus status)
+    -> VelkanStatus {
   if (status == VELKAN_OK) {
     out->entries = memory->encoded.data();
     out->len = memory->encoded.size();
@@ -105,7 +122,7 @@ auto finish(VelkanOutput* out, std::unique_ptr<CallMemory> memory,
   return status;
 }
 
-auto fail_static(VelkanOutput* out, std::string_view message,
+auto fail_static(VelkanOutput* out, syntax::StringView message,
                  VelkanStatus status) -> VelkanStatus {
   *out = {};
   out->message = message.data();
@@ -118,7 +135,7 @@ auto fail_static(VelkanOutput* out, std::string_view message,
 // reuses: built anew, it would lose the contents the engine never saw.
 auto opaque_groups_intact(TokenSlice result, TokenSlice input,
                           const VelkanToken* entries) -> bool {
-  std::vector<uint32_t> opaque;
+  syntax::Vector<uint32_t> opaque;
   for (uint32_t i = 0; i < input.size(); ++i) {
     if (entries[i].kind == VELKAN_KIND_OPEN &&
         (entries[i].flags & VELKAN_FLAG_OPAQUE) != 0) {
@@ -159,12 +176,14 @@ class RepeatedGroups {
       uint64_t hash;
       bool fresh;
     };
-    std::vector<Enclosing> enclosing;
+    syntax::Vector<Enclosing> enclosing;
     uint64_t hash = 0;
     bool fresh = true;
+    size_t groups = 0;
     for (uint32_t i = 0; i < output.size(); ++i) {
       const Token& token = output[i];
       if (token.kind() == TokenKind::Open) {
+        ++groups;
         enclosing.push_back({i, hash, fresh});
         fresh = token.origin() == syntax::kNoOrigin;
         hash = fresh ? token_hash(token) : 0;
@@ -180,21 +199,28 @@ class RepeatedGroups {
       fresh = fresh && parent.fresh;
       hash = fresh ? mix(parent.hash, group) : 0;
     }
+    size_t slots = 0;
+    if (groups > 0) {
+      slots = 1;
+      while (slots < groups * 2) slots *= 2;
+    }
+    first_.resize(slots, FirstGroup{0, 0, 0, false});
   }
 
   // The encoded index of an earlier group equal to the one that opens at
   // output entry `open`, if there is one.
-  [[nodiscard]] auto find(uint32_t open) const -> std::optional<uint32_t> {
-    if (hash_[open] == kNotFresh) return std::nullopt;
-    const auto found = first_.find(hash_[open]);
-    if (found == first_.end()) return std::nullopt;
-    const auto [earlier, encoded] = found->second;
+  [[nodiscard]] auto find(uint32_t open) const -> syntax::Optional<uint32_t> {
+    if (hash_[open] == kNotFresh) return syntax::nullopt;
+    const FirstGroup* found = first_with(hash_[open]);
+    if (found == nullptr) return syntax::nullopt;
+    const uint32_t earlier = found->open;
+    const uint32_t encoded = found->encoded;
     const uint32_t size = output_[open].inner_size() + 2;
-    if (output_[earlier].inner_size() + 2 != size) return std::nullopt;
+    if (output_[earlier].inner_size() + 2 != size) return syntax::nullopt;
     for (uint32_t k = 0; k < size; ++k) {
       const Token& a = output_[earlier + k];
       const Token& b = output_[open + k];
-      if (!a.same_as(b) || a.origin() != b.origin()) return std::nullopt;
+      if (!a.same_as(b) || a.origin() != b.origin()) return syntax::nullopt;
     }
     return encoded;
   }
@@ -203,7 +229,16 @@ class RepeatedGroups {
   // `encoded` on: later copies may repeat it.
   void remember(uint32_t open, uint32_t encoded) {
     if (hash_[open] == kNotFresh) return;
-    first_.emplace(hash_[open], std::pair{open, encoded});
+    if (first_.empty()) return;
+    for (size_t slot = hash_[open] & (first_.size() - 1);;
+         slot = (slot + 1) & (first_.size() - 1)) {
+      FirstGroup& first = first_[slot];
+      if (!first.used) {
+        first = {hash_[open], open, encoded, true};
+        return;
+      }
+      if (first.hash == hash_[open]) return;  // the first one stays
+    }
   }
 
  private:
@@ -229,14 +264,33 @@ class RepeatedGroups {
 
   TokenSlice output_;
   // Per Open entry of the output, the hash of its group, or kNotFresh.
-  std::vector<uint64_t> hash_;
+  syntax::Vector<uint64_t> hash_;
   // Per group hash, the first group built with it: output and encoded index.
-  std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> first_;
+  // An open-addressed table with room for twice the groups, so that probes
+  // stay short.
+  struct FirstGroup {
+    uint64_t hash;
+    uint32_t open;
+    uint32_t encoded;
+    bool used;
+  };
+  syntax::Vector<FirstGroup> first_;
+
+  [[nodiscard]] auto first_with(uint64_t hash) const -> const FirstGroup* {
+    if (first_.empty()) return nullptr;
+    for (size_t slot = hash & (first_.size() - 1);;
+         slot = (slot + 1) & (first_.size() - 1)) {
+      const FirstGroup& first = first_[slot];
+      if (!first.used) return nullptr;
+      if (first.hash == hash) return &first;
+    }
+  }
 };
 
 }  // namespace
 
-auto decode(const VelkanCall& call, syntax::TokenStream& into) -> std::string {
+auto decode(const VelkanCall& call, syntax::TokenStream& into)
+    -> syntax::String {
   const size_t total = call.args_len + call.item_len;
   if (total < call.args_len || total >= syntax::kNoOrigin) {
     return "input too large";
@@ -245,7 +299,7 @@ auto decode(const VelkanCall& call, syntax::TokenStream& into) -> std::string {
   into.clear();
   into.reserve(total);
   // Input indices of the Open entries not closed yet.
-  std::vector<uint32_t> open_groups;
+  syntax::Vector<uint32_t> open_groups;
   for (size_t i = 0; i < total; ++i) {
     if (i == call.args_len && !open_groups.empty()) {
       return entry_error(i, "the arguments end inside a group");
@@ -320,12 +374,13 @@ auto decode(const VelkanCall& call, syntax::TokenStream& into) -> std::string {
   return {};
 }
 
-auto encode(TokenSlice output, TokenSlice input) -> std::vector<VelkanToken> {
+auto encode(TokenSlice output, TokenSlice input)
+    -> syntax::Vector<VelkanToken> {
   const size_t n = output.size();
   // unchanged_run[i]: how many entries from i on are unchanged input entries
   // at consecutive origins. A group of size s is reusable whole when the run
   // at its Open is at least s. Computed back to front in one pass.
-  std::vector<uint32_t> unchanged_run(n + 1, 0);
+  syntax::Vector<uint32_t> unchanged_run(n + 1, 0);
   for (size_t i = n; i-- > 0;) {
     const Token& token = output[i];
     const uint32_t origin = token.origin();
@@ -337,7 +392,7 @@ auto encode(TokenSlice output, TokenSlice input) -> std::vector<VelkanToken> {
   }
 
   RepeatedGroups repeated(output);
-  std::vector<VelkanToken> encoded;
+  syntax::Vector<VelkanToken> encoded;
   encoded.reserve(n);
   size_t i = 0;
   while (i < n) {
@@ -357,7 +412,7 @@ auto encode(TokenSlice output, TokenSlice input) -> std::vector<VelkanToken> {
           continue;
         }
         const auto index = static_cast<uint32_t>(i);
-        if (const std::optional<uint32_t> first = repeated.find(index)) {
+        if (const syntax::Optional<uint32_t> first = repeated.find(index)) {
           encoded[*first].flags |= VELKAN_FLAG_KEEP;
           entry = {};
           entry.kind = VELKAN_KIND_REPEAT;
@@ -420,32 +475,32 @@ auto run_call(const VelkanCall* call, VelkanOutput* out, Transform transform,
                        VELKAN_ERROR_VERSION);
   }
   try {
-    auto memory = std::make_unique<CallMemory>();
+    CallMemoryOwner memory;
     memory->message = decode(*call, memory->input);
     if (!memory->message.empty()) {
-      return finish(out, syntax::move(memory), VELKAN_ERROR_INPUT);
+      return finish(out, memory, VELKAN_ERROR_INPUT);
     }
     const TokenSlice all = memory->input.entries();
     memory->result = transform(context, all.first(call->args_len),
                                all.subspan(call->args_len), memory->arena);
     if (!memory->result.balanced()) {
       memory->message = "the engine returned an unbalanced stream";
-      return finish(out, syntax::move(memory), VELKAN_ERROR_INTERNAL);
+      return finish(out, memory, VELKAN_ERROR_INTERNAL);
     }
     if (!opaque_groups_intact(memory->result.entries(), all, call->entries)) {
       memory->message = "the engine changed a group it was not shown";
-      return finish(out, syntax::move(memory), VELKAN_ERROR_INTERNAL);
+      return finish(out, memory, VELKAN_ERROR_INTERNAL);
     }
     memory->encoded = encode(memory->result.entries(), all);
-    return finish(out, syntax::move(memory), VELKAN_OK);
+    return finish(out, memory, VELKAN_OK);
   } catch (const std::bad_alloc&) {
     return fail_static(out, "out of memory", VELKAN_ERROR_INTERNAL);
   } catch (const std::exception& exception) {
     // Keep the message if there is memory left for it.
     try {
-      auto memory = std::make_unique<CallMemory>();
+      CallMemoryOwner memory;
       memory->message = exception.what();
-      return finish(out, syntax::move(memory), VELKAN_ERROR_INTERNAL);
+      return finish(out, memory, VELKAN_ERROR_INTERNAL);
     } catch (...) {
       return fail_static(out, "exception", VELKAN_ERROR_INTERNAL);
     }

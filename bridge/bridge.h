@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <vector>
 
 #include "abi.h"
 #include "syntax/arena.h"
+#include "syntax/string.h"
 #include "syntax/token_stream.h"
+#include "syntax/vector.h"
 
 namespace velkan::bridge {
 
@@ -17,13 +17,13 @@ namespace velkan::bridge {
 // token's origin being its index in the flat input. Returns an empty string,
 // or what is malformed about the input.
 [[nodiscard]] auto decode(const VelkanCall& call, syntax::TokenStream& into)
-    -> std::string;
+    -> syntax::String;
 
 // Encodes `output`. An entry that still equals the `input` entry at its
 // origin becomes a reuse record, and so does a whole group whose entries all
 // do and follow each other in the input. One linear pass.
 [[nodiscard]] auto encode(syntax::TokenSlice output, syntax::TokenSlice input)
-    -> std::vector<VelkanToken>;
+    -> syntax::Vector<VelkanToken>;
 
 // What a call computes: the result stream for `args` and `item`, whose texts
 // live in `arena`, in the inputs or in static storage.

@@ -2,19 +2,19 @@
 
 namespace velkan {
 
-auto kw::Send::parse(syntax::ParseStream& in) -> std::optional<Send> {
+auto kw::Send::parse(syntax::ParseStream& in) -> syntax::Optional<Send> {
   const syntax::Token& next = in.peek();
   if (next.is_keyword("Send")) {
     return Send{in.take().span()};
   }
   in.fail_here("expected `Send`");
-  return std::nullopt;
+  return syntax::nullopt;
 }
 
-auto try_parse(syntax::ParseStream& in) -> std::optional<Args> {
+auto try_parse(syntax::ParseStream& in) -> syntax::Optional<Args> {
   if (!in.peek_punct("?")) return Args{.not_send = false};
   in.take();
-  if (!kw::Send::parse(in)) return std::nullopt;
+  if (!kw::Send::parse(in)) return syntax::nullopt;
   return Args{.not_send = true};
 }
 
@@ -24,15 +24,15 @@ auto error() -> syntax::Error {
 }
 
 auto parse_args(syntax::TokenSlice args, syntax::ParseState& state)
-    -> std::optional<Args> {
+    -> syntax::Optional<Args> {
   // The grammar's own errors are replaced by error(), so they are recorded
   // in a state of their own and dropped.
   syntax::ParseState scratch(state.arena(), state.options());
   syntax::ParseStream in(args, scratch, syntax::Span::call_site());
-  std::optional<Args> parsed = try_parse(in);
+  syntax::Optional<Args> parsed = try_parse(in);
   if (parsed && in.is_empty()) return parsed;
   state.fail(error());
-  return std::nullopt;
+  return syntax::nullopt;
 }
 
 }  // namespace velkan

@@ -1,9 +1,8 @@
 // The attribute's arguments: nothing, or `?Send`.
 #pragma once
 
-#include <optional>
-
 #include "syntax/error.h"
+#include "syntax/optional.h"
 #include "syntax/parse_stream.h"
 #include "syntax/token_stream.h"
 
@@ -23,12 +22,12 @@ struct Send {
 
   // Takes the next token if it is that identifier; otherwise records
   // "expected `Send`" and takes nothing.
-  static auto parse(syntax::ParseStream& in) -> std::optional<Send>;
+  static auto parse(syntax::ParseStream& in) -> syntax::Optional<Send>;
 };
 }  // namespace kw
 
 // The grammar without the end check: `?Send`, or nothing at all.
-auto try_parse(syntax::ParseStream& in) -> std::optional<Args>;
+auto try_parse(syntax::ParseStream& in) -> syntax::Optional<Args>;
 
 // "expected #[velkan] or #[velkan(?Send)]" at the call site: the one error
 // for every malformed argument list.
@@ -37,6 +36,6 @@ auto try_parse(syntax::ParseStream& in) -> std::optional<Args>;
 // Parses the whole argument stream. Any failure, wherever it happens,
 // records error() in `state`.
 auto parse_args(syntax::TokenSlice args, syntax::ParseState& state)
-    -> std::optional<Args>;
+    -> syntax::Optional<Args>;
 
 }  // namespace velkan

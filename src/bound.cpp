@@ -1,6 +1,7 @@
 #include "bound.h"
 
 #include "syntax/quote.h"
+#include "syntax/vector.h"
 
 namespace velkan {
 
@@ -31,7 +32,7 @@ auto names_bound(const syntax::Path& path, InferredBound bound) -> bool {
 }
 
 // The candidates for a receiver's type as written after `self:`.
-auto candidates_for(const syntax::Type& type) -> std::vector<InferredBound> {
+auto candidates_for(const syntax::Type& type) -> syntax::Vector<InferredBound> {
   if (const auto* reference = syntax::dyn_cast<syntax::TypeReference>(&type)) {
     if (!reference->mut_kw.present()) return {InferredBound::Sync};
     return {InferredBound::Send};
@@ -62,7 +63,7 @@ auto candidates_for(const syntax::Type& type) -> std::vector<InferredBound> {
 }
 
 auto candidates_for(const syntax::Signature& sig)
-    -> std::vector<InferredBound> {
+    -> syntax::Vector<InferredBound> {
   const auto* receiver =
       sig.inputs.empty() ? nullptr
                          : syntax::dyn_cast<syntax::Receiver>(sig.inputs[0]);
@@ -80,9 +81,9 @@ auto candidates_for(const syntax::Signature& sig)
 
 auto inferred_bounds(const syntax::Signature& sig,
                      const syntax::BoundList* supertraits, bool has_default,
-                     bool not_send) -> std::vector<InferredBound> {
+                     bool not_send) -> syntax::Vector<InferredBound> {
   if (not_send || supertraits == nullptr || !has_default) return {};
-  std::vector<InferredBound> kept;
+  syntax::Vector<InferredBound> kept;
   for (InferredBound candidate : candidates_for(sig)) {
     if (!has_bound(*supertraits, candidate)) kept.push_back(candidate);
   }

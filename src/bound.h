@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
-#include <vector>
 
+#include "syntax/string_view.h"
 #include "syntax/token_stream.h"
 #include "syntax/tree.h"
+#include "syntax/vector.h"
 
 namespace velkan {
 
@@ -16,7 +16,7 @@ class InferredBound {
 
   constexpr InferredBound(Value value) : value_(value) {}  // NOLINT: a value
 
-  [[nodiscard]] constexpr auto as_str() const -> std::string_view {
+  [[nodiscard]] constexpr auto as_str() const -> syntax::StringView {
     return value_ == Send ? "Send" : "Sync";
   }
   // Appends `::core::marker::Send` (or `Sync`), all at the call site.
@@ -49,6 +49,6 @@ class InferredBound {
 [[nodiscard]] auto inferred_bounds(const syntax::Signature& sig,
                                    const syntax::BoundList* supertraits,
                                    bool has_default, bool not_send)
-    -> std::vector<InferredBound>;
+    -> syntax::Vector<InferredBound>;
 
 }  // namespace velkan

@@ -2,13 +2,12 @@
 // returning `Pin<Box<dyn Future<Output = T> + Send + 'velkan>>`.
 #pragma once
 
-#include <string_view>
-#include <vector>
-
 #include "parse.h"
 #include "syntax/parse_stream.h"
+#include "syntax/string_view.h"
 #include "syntax/token_stream.h"
 #include "syntax/tree.h"
+#include "syntax/vector.h"
 
 namespace velkan {
 
@@ -20,7 +19,7 @@ inline constexpr int kLevelsAroundABody = 7;
 
 // The names of an impl block's associated types written directly as
 // `impl Trait` (`type Fut = impl Future<Output = ()>;`).
-using ImplTraitAssocTypes = std::vector<std::string_view>;
+using ImplTraitAssocTypes = syntax::Vector<syntax::StringView>;
 
 // What the rewritings may consult of the enclosing item. Holds references
 // only; copied into every call. `state` is the invocation's parse state: its
@@ -60,8 +59,8 @@ class Context {
 
   // The lifetime parameters of the item, in declaration order, whose
   // lifetime is among `used` (by name); each keeps its own bounds.
-  [[nodiscard]] auto lifetimes(const std::vector<syntax::Lifetime>& used) const
-      -> std::vector<syntax::LifetimeParam*>;
+  [[nodiscard]] auto lifetimes(const syntax::Vector<syntax::Lifetime>& used)
+      const -> syntax::Vector<syntax::LifetimeParam*>;
 
  private:
   Context(Kind kind, syntax::ParseState& state, syntax::Generics* generics,

@@ -1,22 +1,23 @@
 #include "lib.h"
 
-#include <string>
-
 #include "args.h"
 #include "expand.h"
 #include "fragment_groups.h"
 #include "parse.h"
 #include "syntax/internal_error.h"
+#include "syntax/optional.h"
 #include "syntax/parse.h"
+#include "syntax/string.h"
+#include "syntax/string_view.h"
 
 namespace velkan {
 
 namespace {
 
 // The string literal "text", escaped as the compiler writes it.
-auto string_literal(std::string_view text, syntax::Arena& arena)
-    -> std::string_view {
-  std::string literal = "\"";
+auto string_literal(syntax::StringView text, syntax::Arena& arena)
+    -> syntax::StringView {
+  syntax::String literal = "\"";
   for (char ch : text) {
     switch (ch) {
       case '"':
@@ -74,7 +75,7 @@ auto compile_error(const syntax::Error& error, syntax::Arena& arena)
 auto expand_item(syntax::TokenSlice args, syntax::TokenSlice item,
                  syntax::Arena& arena) -> syntax::TokenStream {
   syntax::ParseState state(arena);
-  std::optional<Args> parsed_args = parse_args(args, state);
+  syntax::Optional<Args> parsed_args = parse_args(args, state);
   if (!parsed_args) return compile_error(state.error(), arena);
 
   // An item that a `macro_rules!` expansion passed as one `$item` fragment
@@ -83,7 +84,7 @@ auto expand_item(syntax::TokenSlice args, syntax::TokenSlice item,
       syntax::tree_size(item) == item.size()) {
     item = syntax::group_inner(item);
   }
-  std::optional<Item> parsed_item;
+  syntax::Optional<Item> parsed_item;
   state.depth = kLevelsAroundABody;
   syntax::ParseStream in(item, state, syntax::Span::call_site());
   parsed_item = parse_item(in);

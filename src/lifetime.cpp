@@ -8,7 +8,7 @@ using syntax::Spacing;
 using syntax::Span;
 using syntax::Token;
 
-auto make_lifetime(std::string_view name, Span span) -> syntax::Lifetime {
+auto make_lifetime(syntax::StringView name, Span span) -> syntax::Lifetime {
   return syntax::Lifetime{Token::punct('\'', Spacing::Joint, span),
                           syntax::Ident{Token::ident(name, span)}};
 }

@@ -2,10 +2,10 @@
 // bounding `impl Trait` argument types by `'velkan`.
 #pragma once
 
-#include <vector>
-
 #include "syntax/arena.h"
+#include "syntax/string_view.h"
 #include "syntax/tree.h"
+#include "syntax/vector.h"
 #include "syntax/visit.h"
 
 namespace velkan {
@@ -19,10 +19,10 @@ class CollectLifetimes : public syntax::VisitorMut {
   explicit CollectLifetimes(syntax::Arena& arena) : arena_(arena) {}
 
   // The lifetimes created, in creation order.
-  std::vector<syntax::Lifetime> elided;
+  syntax::Vector<syntax::Lifetime> elided;
   // Every explicitly named lifetime met, in order, duplicates included.
   // (`explicit` itself is a C++ keyword.)
-  std::vector<syntax::Lifetime> explicit_lifetimes;
+  syntax::Vector<syntax::Lifetime> explicit_lifetimes;
 
   // `'lifeN` with N the number created so far, both tokens at `span`.
   auto next_lifetime(syntax::Span span) -> syntax::Lifetime;
@@ -65,7 +65,7 @@ void parenthesize_impl_trait(syntax::Type*& slot, syntax::Span span,
                              syntax::Arena& arena);
 
 // `'name` with both tokens at `span`; `name` must outlive the tree.
-[[nodiscard]] auto make_lifetime(std::string_view name, syntax::Span span)
+[[nodiscard]] auto make_lifetime(syntax::StringView name, syntax::Span span)
     -> syntax::Lifetime;
 
 }  // namespace velkan

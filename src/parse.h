@@ -2,8 +2,7 @@
 // trait.
 #pragma once
 
-#include <optional>
-
+#include "syntax/optional.h"
 #include "syntax/parse_stream.h"
 #include "syntax/token_stream.h"
 #include "syntax/tree.h"
@@ -37,6 +36,6 @@ class Item {
 
 // Reads the item from `in`: outer attributes, then a trait definition or a
 // trait impl. Records the error in the stream's state on failure.
-auto parse_item(syntax::ParseStream& in) -> std::optional<Item>;
+auto parse_item(syntax::ParseStream& in) -> syntax::Optional<Item>;
 
 }  // namespace velkan

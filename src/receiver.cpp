@@ -7,7 +7,8 @@ using syntax::TokenKind;
 
 namespace {
 
-auto contains_ident(syntax::TokenSlice tokens, std::string_view word) -> bool {
+auto contains_ident(syntax::TokenSlice tokens, syntax::StringView word)
+    -> bool {
   // Streams are flat, so one pass reaches every depth.
   for (const Token& token : tokens) {
     if (token.is_keyword(word)) return true;

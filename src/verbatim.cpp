@@ -5,15 +5,16 @@
 
 namespace velkan {
 
-auto VerbatimFn::parse(syntax::ParseStream& in) -> std::optional<VerbatimFn> {
+auto VerbatimFn::parse(syntax::ParseStream& in)
+    -> syntax::Optional<VerbatimFn> {
   VerbatimFn fn;
-  if (!syntax::parse_outer_attrs(in, fn.attrs)) return std::nullopt;
+  if (!syntax::parse_outer_attrs(in, fn.attrs)) return syntax::nullopt;
   fn.vis = syntax::parse_visibility(in);
-  if (fn.vis == nullptr) return std::nullopt;
+  if (fn.vis == nullptr) return syntax::nullopt;
   fn.defaultness = in.eat_keyword("default");
   fn.sig = syntax::parse_signature(in);
-  if (fn.sig == nullptr) return std::nullopt;
-  if (!in.expect_punct1(';', fn.semi_token)) return std::nullopt;
+  if (fn.sig == nullptr) return syntax::nullopt;
+  if (!in.expect_punct1(';', fn.semi_token)) return syntax::nullopt;
   return fn;
 }
 

@@ -2,8 +2,7 @@
 // syntax tree keeps as raw tokens, given the structure of a method.
 #pragma once
 
-#include <optional>
-
+#include "syntax/optional.h"
 #include "syntax/parse_stream.h"
 #include "syntax/token_stream.h"
 #include "syntax/tree.h"
@@ -19,7 +18,7 @@ struct VerbatimFn {
 
   // Outer attributes, visibility, optional `default`, signature, `;`. Does
   // not require the stream to end after the `;`.
-  static auto parse(syntax::ParseStream& in) -> std::optional<VerbatimFn>;
+  static auto parse(syntax::ParseStream& in) -> syntax::Optional<VerbatimFn>;
   // Appends the fields in order, adding and reordering nothing.
   void to_tokens(syntax::TokenStream& out) const;
 };

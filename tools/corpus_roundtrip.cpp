@@ -136,7 +136,7 @@ auto select_jobs(const Options& options, std::vector<Job>& jobs) -> bool {
       auto fields = split_tabs(line);
       if (fields[0].empty()) continue;
       std::string path(fields[0]);
-      std::optional<Edition> edition;
+      syntax::Optional<Edition> edition;
       if (fields.size() > 1) edition = syntax::edition_from_year(fields[1]);
       if (!edition) {
         auto known = editions.find(path);

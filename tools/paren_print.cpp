@@ -28,6 +28,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "std_text.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 #include "syntax/print.h"

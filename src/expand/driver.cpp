@@ -4,6 +4,7 @@
 #include "expand/fragments.h"
 #include "receiver.h"
 #include "syntax/print.h"
+#include "syntax/vector.h"
 #include "verbatim.h"
 
 namespace velkan {
@@ -79,7 +80,7 @@ void expand_trait(syntax::ItemTrait& trait, bool not_send,
 void expand_verbatim_fn(Context context, syntax::ItemVerbatim& item,
                         bool not_send, MethodAttributes& attributes) {
   syntax::ParseState scratch(context.arena(), context.state().options());
-  std::optional<VerbatimFn> fn;
+  syntax::Optional<VerbatimFn> fn;
   // Nodes copy the tokens they hold, so the item's own tokens are parsed in
   // place and stay as they are unless the method is rewritten.
   auto* parsed =
@@ -124,9 +125,9 @@ void expand_impl(syntax::ItemImpl& impl, bool not_send,
 
 }  // namespace
 
-auto Context::lifetimes(const std::vector<syntax::Lifetime>& used) const
-    -> std::vector<syntax::LifetimeParam*> {
-  std::vector<syntax::LifetimeParam*> found;
+auto Context::lifetimes(const syntax::Vector<syntax::Lifetime>& used) const
+    -> syntax::Vector<syntax::LifetimeParam*> {
+  syntax::Vector<syntax::LifetimeParam*> found;
   if (generics_ == nullptr) return found;
   for (auto& pair : generics_->params.pairs) {
     auto* param = syntax::dyn_cast<syntax::LifetimeParam>(pair.value);

@@ -18,7 +18,7 @@ namespace {
 
 // `#[path(inner)]` at the call site, inner being written by `fill`.
 template <class Fill>
-auto make_attribute(syntax::Arena& arena, std::string_view name, Fill fill)
+auto make_attribute(syntax::Arena& arena, syntax::StringView name, Fill fill)
     -> syntax::Attribute* {
   auto* attr = arena.make<syntax::Attribute>();
   Span span = Span::call_site();
@@ -42,13 +42,13 @@ auto comma() -> Token {
 
 // A path of plain segments, each `::` and identifier at `span`.
 auto make_path(syntax::Arena& arena, bool leading_colon,
-               std::initializer_list<std::string_view> segments, Span span)
+               std::initializer_list<syntax::StringView> segments, Span span)
     -> syntax::Path* {
   auto* path = arena.make<syntax::Path>();
   syntax::Op2 colon2 = {Token::punct(':', Spacing::Joint, span),
                         Token::punct(':', Spacing::Alone, span)};
   if (leading_colon) path->leading_colon = colon2;
-  for (std::string_view name : segments) {
+  for (syntax::StringView name : segments) {
     auto* segment = arena.make<syntax::PathSegment>();
     segment->ident.token = Token::ident(name, span);
     path->segments.push(arena, segment, colon2);
@@ -95,12 +95,12 @@ auto must_use(syntax::Arena& arena) -> syntax::Attribute* {
 namespace {
 
 auto lint_list(syntax::Arena& arena,
-               std::initializer_list<std::string_view> lints)
+               std::initializer_list<syntax::StringView> lints)
     -> syntax::Attribute* {
   return make_attribute(arena, "allow", [&](TokenStream& out) {
     TokenBuilder b(out);
     b.group(Delimiter::Parenthesis, [&](TokenBuilder& inner) {
-      inner.repeat(lints, ",", [](TokenBuilder& each, std::string_view lint) {
+      inner.repeat(lints, ",", [](TokenBuilder& each, syntax::StringView lint) {
         if (lint.starts_with("clippy::")) {
           each.push_ident("clippy").push_punct("::").push_ident(lint.substr(8));
         } else {

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <initializer_list>
-#include <string>
-#include <string_view>
 
 #include "syntax/arena.h"
 #include "syntax/parse.h"
+#include "syntax/string.h"
+#include "syntax/string_view.h"
 #include "syntax/token_stream.h"
 #include "syntax/tree.h"
 
@@ -16,7 +16,7 @@ namespace velkan::fragments {
 [[nodiscard]] auto comma() -> syntax::Token;
 // A path of plain segments, each `::` and identifier at `span`.
 [[nodiscard]] auto make_path(syntax::Arena& arena, bool leading_colon,
-                             std::initializer_list<std::string_view> segments,
+                             std::initializer_list<syntax::StringView> segments,
                              syntax::Span span) -> syntax::Path*;
 // The type path of one identifier, the identifier keeping its span.
 [[nodiscard]] auto make_type_path(syntax::Arena& arena,
@@ -36,13 +36,13 @@ namespace velkan::fragments {
 // do not parse, which would be a fault of the engine.
 template <class Step>
 auto read_back(const syntax::TokenStream& tokens, syntax::ParseState& state,
-               std::string_view what, Step step) {
+               syntax::StringView what, Step step) {
   syntax::ParseState scratch(state.arena(), state.options());
   auto node = syntax::parse_whole(tokens.entries(), scratch, step);
   if (!node) {
     state.fail(syntax::Error::at(
         syntax::Span::call_site(),
-        "velkan: internal error: the generated " + std::string(what) +
+        "velkan: internal error: the generated " + syntax::String(what) +
             " does not parse: " + scratch.error().message()));
   }
   return node;

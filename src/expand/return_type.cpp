@@ -19,8 +19,8 @@ class AssociatedTypeImplTraits : public syntax::VisitorMut {
     const syntax::Path* path = node.path;
     if (node.qself == nullptr && path != nullptr &&
         path->segments.size() == 2 && path->segments[0]->ident.is("Self")) {
-      std::string_view name = path->segments[1]->ident.text();
-      for (std::string_view assoc : names_) {
+      syntax::StringView name = path->segments[1]->ident.text();
+      for (syntax::StringView assoc : names_) {
         if (assoc == name) result = true;
       }
     }

@@ -8,6 +8,7 @@
 #include "receiver.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
+#include "syntax/vector.h"
 
 namespace velkan {
 
@@ -87,7 +88,7 @@ void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
 
 // The predicate `Self: [bounds +] 'velkan`, all at the call site.
 auto self_predicate(syntax::Arena& arena,
-                    const std::vector<InferredBound>& bounds)
+                    const syntax::Vector<InferredBound>& bounds)
     -> syntax::PredicateType* {
   Span span = Span::call_site();
   auto* predicate = arena.make<syntax::PredicateType>();

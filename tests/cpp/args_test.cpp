@@ -45,7 +45,7 @@ TEST_F(ArgsTest, AcceptsNothingAndQuestionSendOnly) {
   for (const ArgsCase& c : cases) {
     syntax::TokenStream tokens = lex(c.args);
     syntax::ParseState state(arena_);
-    std::optional<Args> args = parse_args(tokens.entries(), state);
+    auto args = parse_args(tokens.entries(), state);
     ASSERT_EQ(args.has_value(), c.ok) << c.args;
     if (c.ok) {
       EXPECT_EQ(args->not_send, c.not_send) << c.args;

@@ -135,13 +135,14 @@ auto same_entry(const VelkanToken& a, const VelkanToken& b) -> bool {
 
 // What the encoded entries are, compactly: R3 reuses input entry 3, O( and
 // C) open and close groups, anything else is a token built anew.
-auto shape(const std::vector<VelkanToken>& entries) -> std::string {
+auto shape(syntax::Slice<const VelkanToken> entries) -> std::string {
   std::string out;
   for (const VelkanToken& entry : entries) {
     if (!out.empty()) out += ' ';
     switch (entry.kind) {
       case VELKAN_KIND_REUSE:
-        out += "R" + std::to_string(entry.input_index);
+        out += 'R';
+        out += std::to_string(entry.input_index);
         break;
       case VELKAN_KIND_REPEAT:
         out += "P" + std::to_string(entry.input_index);
@@ -185,8 +186,7 @@ TEST(BridgeTest, EncodeOfFreshTokensRestoresTheInput) {
   InputBuilder input = sample();
   const TokenStream stream = decoded(input.call());
   const TokenStream copy = fresh_copy(stream.entries());
-  const std::vector<VelkanToken> encoded =
-      velkan::bridge::encode(copy.entries(), stream.entries());
+  const auto encoded = velkan::bridge::encode(copy.entries(), stream.entries());
   ASSERT_EQ(encoded.size(), input.entries().size());
   for (size_t i = 0; i < encoded.size(); ++i) {
     EXPECT_TRUE(same_entry(encoded[i], input.entries()[i])) << "entry " << i;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "lib.h"
+#include "std_text.h"
 #include "syntax/arena.h"
 #include "syntax/lexer.h"
 #include "syntax/source_map.h"

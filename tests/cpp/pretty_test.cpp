@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "std_text.h"
 #include "syntax/arena.h"
 #include "syntax/lexer.h"
 #include "syntax/source_map.h"

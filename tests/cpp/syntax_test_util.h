@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "std_text.h"
 #include "syntax/arena.h"
 #include "syntax/compare.h"
 #include "syntax/dump.h"
@@ -71,7 +72,7 @@ inline auto first_tree(TokenSlice trees) -> TokenSlice {
 // delimiters, spans and group structure.
 inline auto same_tokens(TokenSlice lexed, TokenSlice printed)
     -> ::testing::AssertionResult {
-  std::optional<size_t> diff = first_difference(lexed, printed);
+  auto diff = first_difference(lexed, printed);
   if (!diff) return ::testing::AssertionSuccess();
   size_t i = *diff;
   if (i < lexed.size() && i < printed.size()) {

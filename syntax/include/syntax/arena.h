@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <string_view>
 #include <type_traits>
 
 #include "syntax/move.h"
+#include "syntax/string_view.h"
 #include "syntax/vector.h"
 
 namespace syntax {
@@ -34,7 +34,7 @@ class Arena {
   }
 
   // Copies `text` into the arena; the result lives as long as the arena.
-  [[nodiscard]] auto store(std::string_view text) -> std::string_view;
+  [[nodiscard]] auto store(StringView text) -> StringView;
 
   // `align` is a power of two.
   [[nodiscard]] auto allocate(size_t size, size_t align) -> void* {

@@ -9,9 +9,8 @@
 // `unroll_chain`, and walkers visit its links one after the other (visit.h).
 #pragma once
 
-#include <vector>
-
 #include "syntax/tree.h"
+#include "syntax/vector.h"
 
 namespace syntax {
 
@@ -41,7 +40,7 @@ enum class ChainPart : bool { Before, After };
 // `part(link, ChainPart::After)` from the last link up to `top`.
 template <class Part, class End>
 void unroll_chain(const Expr& top, Part part, End end) {
-  std::vector<const Expr*> links;
+  Vector<const Expr*> links;
   const Expr* node = &top;
   while (node != nullptr && is_chain_link(node->kind)) {
     links.push_back(node);

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
 #include "syntax/algorithm.h"
+#include "syntax/optional.h"
 #include "syntax/token_stream.h"
 
 namespace syntax {
@@ -19,9 +19,9 @@ namespace syntax {
 // that token rather than at its open delimiter.
 [[nodiscard]] inline auto first_difference(TokenSlice expected,
                                            TokenSlice printed)
-    -> std::optional<size_t> {
+    -> Optional<size_t> {
   size_t n = min(expected.size(), printed.size());
-  std::optional<size_t> group_size_differs;
+  Optional<size_t> group_size_differs;
   for (size_t i = 0; i < n; ++i) {
     const Token& a = expected[i];
     const Token& b = printed[i];

@@ -3,12 +3,11 @@
 // the macro: the crate's build leaves it out.
 #pragma once
 
-#include <string>
-
+#include "syntax/string.h"
 #include "syntax/tree.h"
 
 namespace syntax {
 
-[[nodiscard]] auto dump(const Node& node) -> std::string;
+[[nodiscard]] auto dump(const Node& node) -> String;
 
 }  // namespace syntax

@@ -3,21 +3,22 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
+
+#include "syntax/optional.h"
+#include "syntax/string_view.h"
 
 namespace syntax {
 
 enum class Edition : uint8_t { E2015, E2018, E2021, E2024 };
 
 // The edition named by its year ("2021"), as Cargo.toml writes it.
-[[nodiscard]] inline auto edition_from_year(std::string_view year)
-    -> std::optional<Edition> {
+[[nodiscard]] inline auto edition_from_year(StringView year)
+    -> Optional<Edition> {
   if (year == "2015") return Edition::E2015;
   if (year == "2018") return Edition::E2018;
   if (year == "2021") return Edition::E2021;
   if (year == "2024") return Edition::E2024;
-  return std::nullopt;
+  return nullopt;
 }
 
 }  // namespace syntax

@@ -2,25 +2,24 @@
 // and for tests that provoke it.
 #pragma once
 
-#include <exception>
-#include <string>
+#include <new>  // std::exception, the base of what the bridge catches
 
 #include "syntax/move.h"
+#include "syntax/string.h"
 
 namespace syntax {
 
 class InternalError : public std::exception {
  public:
-  explicit InternalError(std::string message)
-      : message_(syntax::move(message)) {}
+  explicit InternalError(String message) : message_(syntax::move(message)) {}
   // "<what> (<file>:<line>)": the broken invariant and where it was checked.
-  [[nodiscard]] auto message() const -> const std::string& { return message_; }
+  [[nodiscard]] auto message() const -> const String& { return message_; }
   [[nodiscard]] auto what() const noexcept -> const char* override {
     return message_.c_str();
   }
 
  private:
-  std::string message_;
+  String message_;
 };
 
 }  // namespace syntax

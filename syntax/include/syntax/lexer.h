@@ -27,13 +27,12 @@
 // Linear in the size of the text, with no recursion on nesting depth.
 #pragma once
 
-#include <optional>
-#include <string_view>
-
 #include "syntax/arena.h"
 #include "syntax/edition.h"
 #include "syntax/error.h"
+#include "syntax/optional.h"
 #include "syntax/source_map.h"
+#include "syntax/string_view.h"
 #include "syntax/token_stream.h"
 
 namespace syntax {
@@ -54,19 +53,19 @@ class LexResult {
 
  private:
   TokenStream stream_;
-  std::optional<Error> error_;
+  Optional<Error> error_;
 };
 
 // Lexes `source` as one file registered in `sources` under `name`, by the
 // rules of `edition`.
-[[nodiscard]] auto lex(std::string_view source, SourceMap& sources,
-                       Arena& arena, std::string_view name = "<source>",
+[[nodiscard]] auto lex(StringView source, SourceMap& sources, Arena& arena,
+                       StringView name = "<source>",
                        Edition edition = Edition::E2021) -> LexResult;
 
 // Lexes a fragment with every token at `span`, without a SourceMap: quote
 // templates are lexed this way (edition 2021). Skips no BOM, shebang or
 // frontmatter.
-[[nodiscard]] auto lex_at(std::string_view source, Span span, Arena& arena)
+[[nodiscard]] auto lex_at(StringView source, Span span, Arena& arena)
     -> LexResult;
 
 }  // namespace syntax

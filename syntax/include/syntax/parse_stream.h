@@ -15,14 +15,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "syntax/arena.h"
 #include "syntax/check.h"
 #include "syntax/edition.h"
 #include "syntax/error.h"
+#include "syntax/optional.h"
+#include "syntax/string.h"
+#include "syntax/string_view.h"
 #include "syntax/token_stream.h"
 #include "syntax/tree.h"
 
@@ -79,7 +79,7 @@ class ParseState {
 
   Arena& arena_;
   ParseOptions options_;
-  std::optional<Error> error_;
+  Optional<Error> error_;
 };
 
 // A position inside one scope: the whole input, or the inner stream of a
@@ -103,12 +103,10 @@ class ParseStream {
   // group); an Absent token past the end.
   [[nodiscard]] auto peek(size_t n = 0) const -> const Token&;
   // The keyword `word` (a non-raw identifier with that text) n trees ahead.
-  [[nodiscard]] auto peek_keyword(std::string_view word, size_t n = 0) const
-      -> bool;
+  [[nodiscard]] auto peek_keyword(StringView word, size_t n = 0) const -> bool;
   // The punctuation `op` starting n trees ahead: one character per tree,
   // each but the last Joint with the next.
-  [[nodiscard]] auto peek_punct(std::string_view op, size_t n = 0) const
-      -> bool;
+  [[nodiscard]] auto peek_punct(StringView op, size_t n = 0) const -> bool;
   // An identifier that can name things: any raw identifier, or a word that
   // is not a keyword of the edition.
   [[nodiscard]] auto peek_ident(size_t n = 0) const -> bool;
@@ -128,30 +126,30 @@ class ParseStream {
 
   // True if `word` is a keyword (strict or reserved) in this parse's
   // edition; such words only name things when written raw.
-  [[nodiscard]] auto is_keyword(std::string_view word) const -> bool;
+  [[nodiscard]] auto is_keyword(StringView word) const -> bool;
 
   // ----------------------------------------------------------- taking
   // Takes the current identifier, punctuation or literal.
   auto take() -> Token;
   // Takes the keyword `word` if it is next; otherwise an Absent token.
-  auto eat_keyword(std::string_view word) -> Token;
+  auto eat_keyword(StringView word) -> Token;
   // Takes the punctuation `op` (1 to 3 characters) if it is next; otherwise
   // Absent tokens. Characters beyond op's length are Absent.
-  auto eat_punct(std::string_view op) -> Op3;
+  auto eat_punct(StringView op) -> Op3;
   // Single-character form of eat_punct.
   auto eat_punct1(char ch) -> Token;
   // The two-character form, for `::`, `->`, `=>`, `..`.
-  auto eat_punct2(std::string_view op) -> Op2;
+  auto eat_punct2(StringView op) -> Op2;
 
   // Like the eat_ forms, but record "expected `...`" when absent.
-  auto expect_keyword(std::string_view word, Token& out) -> bool;
+  auto expect_keyword(StringView word, Token& out) -> bool;
   auto expect_punct1(char ch, Token& out) -> bool {
     out = eat_punct1(ch);
     if (out) return true;
-    fail_expected(std::string_view(&ch, 1));
+    fail_expected(StringView(&ch, 1));
     return false;
   }
-  auto expect_punct2(std::string_view op, Op2& out) -> bool;
+  auto expect_punct2(StringView op, Op2& out) -> bool;
 
   // Takes an identifier that can name things (see peek_ident), or records
   // "expected identifier".
@@ -167,7 +165,7 @@ class ParseStream {
   auto take_group(Token& open, Token& close) -> ParseStream;
   // Takes a group with this delimiter, or records "expected `(`" (etc.).
   auto expect_group(Delimiter delimiter, Token& open, Token& close,
-                    std::optional<ParseStream>& inner) -> bool;
+                    Optional<ParseStream>& inner) -> bool;
 
   // Takes the next whole token tree, appending its entries to `out`.
   void take_tree(TokenList& out);
@@ -186,9 +184,9 @@ class ParseStream {
   // ----------------------------------------------------------- errors
   // Records an error at the next token: "message" at its span, or at the
   // end of the scope "unexpected end of input, message".
-  void fail_here(std::string_view message) const;
+  void fail_here(StringView message) const;
   // Records an error covering a span range.
-  void fail_at(Span start, Span end, std::string message) const;
+  void fail_at(Span start, Span end, String message) const;
   // Records "unexpected token" at the next token, unless the scope is
   // empty. Returns whether it was.
   auto expect_end() const -> bool;
@@ -200,7 +198,7 @@ class ParseStream {
  private:
   [[nodiscard]] auto tree_at(size_t n) const -> const Token*;
   // Records "expected `what`" at the next token.
-  void fail_expected(std::string_view what) const;
+  void fail_expected(StringView what) const;
 
   const Token* pos_;
   const Token* end_;
@@ -224,8 +222,7 @@ inline auto ParseStream::peek(size_t n) const -> const Token& {
   return t != nullptr ? *t : kAbsent;
 }
 
-inline auto ParseStream::peek_keyword(std::string_view word, size_t n) const
-    -> bool {
+inline auto ParseStream::peek_keyword(StringView word, size_t n) const -> bool {
   return peek(n).is_keyword(word);
 }
 
@@ -234,8 +231,7 @@ inline auto ParseStream::peek_ident(size_t n) const -> bool {
   return t.is_ident() && !t.is_reserved(state_->edition());
 }
 
-inline auto ParseStream::peek_punct(std::string_view op, size_t n) const
-    -> bool {
+inline auto ParseStream::peek_punct(StringView op, size_t n) const -> bool {
   const Token* t = tree_at(n);
   for (size_t i = 0; i < op.size(); ++i, ++t) {
     if (t == nullptr || t == end_ || !t->is_punct(op[i])) return false;
@@ -254,7 +250,7 @@ inline auto ParseStream::take() -> Token {
   return *pos_++;
 }
 
-inline auto ParseStream::eat_punct2(std::string_view op) -> Op2 {
+inline auto ParseStream::eat_punct2(StringView op) -> Op2 {
   Op2 result{};
   if (!peek_punct(op)) return result;
   result[0] = take();
@@ -262,7 +258,7 @@ inline auto ParseStream::eat_punct2(std::string_view op) -> Op2 {
   return result;
 }
 
-inline auto ParseStream::eat_keyword(std::string_view word) -> Token {
+inline auto ParseStream::eat_keyword(StringView word) -> Token {
   return peek_keyword(word) ? take() : Token();
 }
 
@@ -278,23 +274,23 @@ class Lookahead {
  public:
   explicit Lookahead(const ParseStream& stream) : stream_(stream) {}
 
-  auto peek_keyword(std::string_view word) -> bool;
-  auto peek_punct(std::string_view op) -> bool;
+  auto peek_keyword(StringView word) -> bool;
+  auto peek_punct(StringView op) -> bool;
   auto peek_ident() -> bool;
   auto peek_lifetime() -> bool;
   auto peek_literal() -> bool;
   auto peek_group(Delimiter delimiter) -> bool;
   // Records `description` (already in backticks where it names a token).
-  void expected(std::string_view description);
+  void expected(StringView description);
 
   // The message for what was tested, without the end-of-input prefix.
-  [[nodiscard]] auto message() const -> std::string;
+  [[nodiscard]] auto message() const -> String;
   // Records the error at the stream's next token (or its end).
   void fail() const;
 
  private:
   const ParseStream& stream_;
-  std::string expected_[8];
+  String expected_[8];
   size_t count_ = 0;
 };
 
@@ -355,6 +351,6 @@ class Speculation {
 
 // Backticked spelling of a delimiter's open character: "`(`".
 [[nodiscard]] auto open_delimiter_description(Delimiter delimiter)
-    -> std::string_view;
+    -> StringView;
 
 }  // namespace syntax

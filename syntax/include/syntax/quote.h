@@ -15,11 +15,11 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <string_view>
 #include <type_traits>
 
 #include "syntax/arena.h"
 #include "syntax/slice.h"
+#include "syntax/string_view.h"
 #include "syntax/token_stream.h"
 
 namespace syntax {
@@ -75,31 +75,31 @@ class TokenBuilder {
   void set_span(Span span) { span_ = span; }
   [[nodiscard]] auto stream() -> TokenStream& { return out_; }
 
-  auto push_ident(std::string_view text) -> TokenBuilder& {
+  auto push_ident(StringView text) -> TokenBuilder& {
     return push_ident(text, span_);
   }
-  auto push_ident(std::string_view text, Span span) -> TokenBuilder&;
+  auto push_ident(StringView text, Span span) -> TokenBuilder&;
   // `r#text`.
-  auto push_raw_ident(std::string_view text, Span span) -> TokenBuilder&;
-  auto push_raw_ident(std::string_view text) -> TokenBuilder& {
+  auto push_raw_ident(StringView text, Span span) -> TokenBuilder&;
+  auto push_raw_ident(StringView text) -> TokenBuilder& {
     return push_raw_ident(text, span_);
   }
   // An operator of one or more punctuation characters ("::", "->", "=>"):
   // every character but the last is Joint.
-  auto push_punct(std::string_view op) -> TokenBuilder& {
+  auto push_punct(StringView op) -> TokenBuilder& {
     return push_punct(op, span_);
   }
-  auto push_punct(std::string_view op, Span span) -> TokenBuilder&;
+  auto push_punct(StringView op, Span span) -> TokenBuilder&;
   // `'name` as `'` (Joint) and the identifier; `name` may start with `'`.
-  auto push_lifetime(std::string_view name) -> TokenBuilder& {
+  auto push_lifetime(StringView name) -> TokenBuilder& {
     return push_lifetime(name, span_);
   }
-  auto push_lifetime(std::string_view name, Span span) -> TokenBuilder&;
+  auto push_lifetime(StringView name, Span span) -> TokenBuilder&;
   // A literal from its source text, such as `"text"` or `0usize`.
-  auto push_literal(std::string_view text) -> TokenBuilder& {
+  auto push_literal(StringView text) -> TokenBuilder& {
     return push_literal(text, span_);
   }
-  auto push_literal(std::string_view text, Span span) -> TokenBuilder&;
+  auto push_literal(StringView text, Span span) -> TokenBuilder&;
 
   // Interpolation.
   auto push(const Token& token) -> TokenBuilder&;
@@ -125,7 +125,7 @@ class TokenBuilder {
   // `each(*this, element)` for every element of `range`, with the operator
   // `separator` ("," or "+"; may be empty) between them.
   template <class Range, class Each>
-  auto repeat(const Range& range, std::string_view separator, Each&& each)
+  auto repeat(const Range& range, StringView separator, Each&& each)
       -> TokenBuilder& {
     bool first = true;
     for (const auto& element : range) {
@@ -184,7 +184,7 @@ class QuoteValue {
 };
 
 struct QuoteBinding {
-  std::string_view name;
+  StringView name;
   QuoteValue value;
 };
 
@@ -197,13 +197,13 @@ struct QuoteBinding {
 // as the lexer would lex them (edition 2021), straight into `out`. Anything
 // else, and an unbound `#name`, is a fault of the template (an internal error,
 // check.h).
-void quote(TokenStream& out, std::string_view tmpl,
+void quote(TokenStream& out, StringView tmpl,
            std::initializer_list<QuoteBinding> bindings = {},
            Span span = Span::call_site());
 
 // "prefix" followed by the decimal `number`, stored in the arena:
 // numbered_name(arena, "__arg", 12) is "__arg12".
-[[nodiscard]] auto numbered_name(Arena& arena, std::string_view prefix,
-                                 size_t number) -> std::string_view;
+[[nodiscard]] auto numbered_name(Arena& arena, StringView prefix, size_t number)
+    -> StringView;
 
 }  // namespace syntax

@@ -23,13 +23,14 @@ class Slice {
   constexpr Slice(Slice<U> other)  // NOLINT: slices convert
       : data_(other.data()), size_(other.size()) {}
   // Any contiguous container with data() and size(): the engine's vectors,
-  // and the standard library's where tests and tools use them.
+  // and the standard library's where tests and tools use them. A slice of
+  // a temporary lasts as long as the temporary (an argument's full call).
   template <class Container>
-  requires requires(Container& c) {
+  requires requires(Container&& c) {
     {c.data() + c.size()};
     static_cast<T*>(c.data());
   }
-  constexpr Slice(Container& container)  // NOLINT: containers convert
+  constexpr Slice(Container&& container)  // NOLINT: containers convert
       : data_(container.data()), size_(container.size()) {}
 
   [[nodiscard]] constexpr auto data() const -> T* { return data_; }

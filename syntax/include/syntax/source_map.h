@@ -8,13 +8,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "syntax/check.h"
 #include "syntax/move.h"
 #include "syntax/span.h"
+#include "syntax/string.h"
+#include "syntax/string_view.h"
+#include "syntax/vector.h"
 
 namespace syntax {
 
@@ -40,8 +40,7 @@ class SourceMap {
   // Registers a text that spans will point into. The map does not copy it:
   // `text` must outlive the map (a string literal, or a buffer the caller
   // keeps). `name` is used in descriptions only.
-  [[nodiscard]] auto add_file(std::string_view name, std::string_view text)
-      -> FileId;
+  [[nodiscard]] auto add_file(StringView name, StringView text) -> FileId;
 
   // A new span handle for bytes [start, end) of `file`. The lexer makes
   // one per token: inline.
@@ -67,10 +66,10 @@ class SourceMap {
   // none.
   [[nodiscard]] auto range(Span span) const -> ByteRange;
   [[nodiscard]] auto file(Span span) const -> FileId;
-  [[nodiscard]] auto file_text(FileId file) const -> std::string_view;
-  [[nodiscard]] auto file_name(FileId file) const -> std::string_view;
+  [[nodiscard]] auto file_text(FileId file) const -> StringView;
+  [[nodiscard]] auto file_name(FileId file) const -> StringView;
   // The source text the span covers ("" without a location).
-  [[nodiscard]] auto text(Span span) const -> std::string_view;
+  [[nodiscard]] auto text(Span span) const -> StringView;
 
   // Line and column of the span's first byte; {0, 0} without a location.
   [[nodiscard]] auto start(Span span) const -> LineColumn;
@@ -80,15 +79,15 @@ class SourceMap {
   // "line:col" of the start, "call_site" / "mixed_site" for the reserved
   // handles, "?" for an unknown handle. A span with the mixed-site hygiene
   // bit describes its location.
-  [[nodiscard]] auto describe(Span span) const -> std::string;
+  [[nodiscard]] auto describe(Span span) const -> String;
 
   [[nodiscard]] auto span_count() const -> size_t { return spans_.size(); }
 
  private:
   struct File {
-    std::string_view name;
-    std::string_view text;
-    std::vector<uint32_t> line_starts;  // byte offset of each line
+    StringView name;
+    StringView text;
+    Vector<uint32_t> line_starts;  // byte offset of each line
   };
   struct Entry {
     FileId file;
@@ -98,8 +97,8 @@ class SourceMap {
   [[nodiscard]] auto entry(Span span) const -> const Entry*;
   [[nodiscard]] auto position(FileId file, uint32_t offset) const -> LineColumn;
 
-  std::vector<File> files_;
-  std::vector<Entry> spans_;  // spans_[i] is handle kFirstHostHandle + i
+  Vector<File> files_;
+  Vector<Entry> spans_;  // spans_[i] is handle kFirstHostHandle + i
 };
 
 }  // namespace syntax

@@ -14,11 +14,11 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
-#include <string_view>
 
 #include "syntax/edition.h"
+#include "syntax/optional.h"
 #include "syntax/span.h"
+#include "syntax/string_view.h"
 
 namespace syntax {
 
@@ -46,12 +46,11 @@ inline constexpr uint32_t kNoOrigin = 0xffff'ffffu;
 // Contextual keywords (`union`, `auto`, `default`, ...) are not reserved.
 // Every identifier of a source is classified once, so the first character
 // picks the few keywords worth comparing.
-[[nodiscard]] constexpr auto reserved_since(std::string_view w)
-    -> std::optional<Edition> {
-  constexpr std::optional<Edition> always = Edition::E2015;
-  constexpr std::optional<Edition> never = std::nullopt;
-  auto any = [&](std::initializer_list<std::string_view> words) {
-    for (std::string_view word : words) {
+[[nodiscard]] constexpr auto reserved_since(StringView w) -> Optional<Edition> {
+  constexpr Optional<Edition> always = Edition::E2015;
+  constexpr Optional<Edition> never = nullopt;
+  auto any = [&](std::initializer_list<StringView> words) {
+    for (StringView word : words) {
       if (w == word) return always;
     }
     return never;
@@ -75,7 +74,7 @@ inline constexpr uint32_t kNoOrigin = 0xffff'ffffu;
     case 'f':
       return any({"fn", "for", "false", "final"});
     case 'g':
-      return w == "gen" ? std::optional<Edition>(Edition::E2024) : never;
+      return w == "gen" ? Optional<Edition>(Edition::E2024) : never;
     case 'i':
       return any({"if", "in", "impl"});
     case 'l':
@@ -112,7 +111,7 @@ class Token {
  public:
   constexpr Token() = default;
 
-  [[nodiscard]] static constexpr auto ident(std::string_view text, Span span,
+  [[nodiscard]] static constexpr auto ident(StringView text, Span span,
                                             bool raw = false) -> Token {
     Token t(TokenKind::Ident, span);
     t.text_ = text.data();
@@ -132,7 +131,7 @@ class Token {
     t.flags_ = spacing == Spacing::Joint ? kJoint : 0;
     return t;
   }
-  [[nodiscard]] static constexpr auto literal(std::string_view text, Span span)
+  [[nodiscard]] static constexpr auto literal(StringView text, Span span)
       -> Token {
     Token t(TokenKind::Literal, span);
     t.text_ = text.data();
@@ -161,8 +160,8 @@ class Token {
   explicit constexpr operator bool() const { return present(); }
 
   // Identifier (without any `r#` prefix) or literal source text.
-  [[nodiscard]] constexpr auto text() const -> std::string_view {
-    return has_text() ? std::string_view(text_, size_) : std::string_view();
+  [[nodiscard]] constexpr auto text() const -> StringView {
+    return has_text() ? StringView(text_, size_) : StringView();
   }
   [[nodiscard]] constexpr auto is_raw() const -> bool {
     return (flags_ & kRaw) != 0;
@@ -218,7 +217,7 @@ class Token {
   }
   // An identifier with exactly this text and no `r#`: keywords and
   // contextual keywords are matched this way.
-  [[nodiscard]] constexpr auto is_keyword(std::string_view word) const -> bool {
+  [[nodiscard]] constexpr auto is_keyword(StringView word) const -> bool {
     if (kind_ != TokenKind::Ident || (flags_ & kRaw) != 0 ||
         size_ != word.size()) {
       return false;

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <vector>
 
 #include "syntax/check.h"
 #include "syntax/slice.h"
+#include "syntax/string.h"
 #include "syntax/token.h"
+#include "syntax/vector.h"
 
 namespace syntax {
 
@@ -55,8 +55,8 @@ class TokenStream {
   [[nodiscard]] auto mutable_entries() -> Slice<Token> { return entries_; }
 
  private:
-  std::vector<Token> entries_;
-  std::vector<uint32_t> open_groups_;  // positions of unclosed Open entries
+  Vector<Token> entries_;
+  Vector<uint32_t> open_groups_;  // positions of unclosed Open entries
 };
 
 // The number of entries the token tree starting at `trees[0]` occupies.
@@ -82,8 +82,8 @@ class TokenStream {
 // neighbours) is heuristic and changes between releases; this notation is
 // the same on every stream of the same tokens, and lexing it again gives
 // the same tokens and spacing back.
-[[nodiscard]] auto to_string(TokenSlice trees) -> std::string;
-[[nodiscard]] inline auto to_string(const TokenStream& stream) -> std::string {
+[[nodiscard]] auto to_string(TokenSlice trees) -> String;
+[[nodiscard]] inline auto to_string(const TokenStream& stream) -> String {
   return to_string(stream.entries());
 }
 

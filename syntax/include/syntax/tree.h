@@ -11,11 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "syntax/array.h"
 #include "syntax/move.h"
 #include "syntax/small_vector.h"
+#include "syntax/string_view.h"
 #include "syntax/token.h"
 
 namespace syntax {
@@ -26,10 +26,10 @@ struct Ident {
   Token token;
 
   [[nodiscard]] auto present() const -> bool { return token.present(); }
-  [[nodiscard]] auto text() const -> std::string_view { return token.text(); }
+  [[nodiscard]] auto text() const -> StringView { return token.text(); }
   [[nodiscard]] auto span() const -> Span { return token.span(); }
   // Text equality for a non-raw identifier (`self`, `Self`, `Send`).
-  [[nodiscard]] auto is(std::string_view word) const -> bool {
+  [[nodiscard]] auto is(StringView word) const -> bool {
     return token.is_keyword(word);
   }
 };
@@ -41,7 +41,7 @@ struct Lifetime {
 
   [[nodiscard]] auto present() const -> bool { return apostrophe.present(); }
   // The name without the apostrophe.
-  [[nodiscard]] auto name() const -> std::string_view { return ident.text(); }
+  [[nodiscard]] auto name() const -> StringView { return ident.text(); }
   [[nodiscard]] auto span() const -> Span { return apostrophe.span(); }
 };
 
@@ -99,7 +99,7 @@ enum class NodeKind : uint16_t {
 };
 
 // Name of a node kind, as written in nodes.def ("ExprBinary").
-[[nodiscard]] auto node_kind_name(NodeKind kind) -> std::string_view;
+[[nodiscard]] auto node_kind_name(NodeKind kind) -> StringView;
 
 struct Node {
   explicit Node(NodeKind kind) : kind(kind) {}

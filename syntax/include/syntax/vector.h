@@ -18,6 +18,7 @@ namespace syntax {
 template <class T>
 class Vector {
   static constexpr bool kTrivial = std::is_trivially_copyable_v<T>;
+  static constexpr size_t kMaxSize = (static_cast<size_t>(-1) >> 1) / sizeof(T);
 
  public:
   Vector() = default;
@@ -98,17 +99,21 @@ class Vector {
     ++size_;
     return *slot;
   }
-  // Appends copies of [first, last), which must not lie in this vector.
+  // Appends copies of [first, last), which may lie in this vector.
   void append(const T* first, const T* last) {
     auto count = static_cast<size_t>(last - first);
     if (count == 0) return;
-    reserve(size_ + count);
-    if constexpr (kTrivial) {
-      std::memcpy(static_cast<void*>(data_ + size_), first, count * sizeof(T));
+    if (size_ + count <= capacity_) {
+      copy_to(data_ + size_, first, count);
     } else {
-      for (size_t i = 0; i < count; ++i) {
-        ::new (static_cast<void*>(data_ + size_ + i)) T(first[i]);
-      }
+      // The range is copied before the old storage is released.
+      size_t capacity =
+          capacity_ * 2 > size_ + count ? capacity_ * 2 : size_ + count;
+      T* data = static_cast<T*>(::operator new(capacity * sizeof(T)));
+      copy_to(data + size_, first, count);
+      move_to(data);
+      data_ = data;
+      capacity_ = capacity;
     }
     size_ += count;
   }
@@ -155,6 +160,12 @@ class Vector {
   }
   void reallocate(size_t capacity) {
     T* data = static_cast<T*>(::operator new(capacity * sizeof(T)));
+    move_to(data);
+    data_ = data;
+    capacity_ = capacity;
+  }
+  // Moves the elements to `data` and releases the old storage.
+  void move_to(T* data) {
     if constexpr (kTrivial) {
       if (size_ > 0) {
         std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(T));
@@ -166,8 +177,17 @@ class Vector {
       }
     }
     ::operator delete(data_);
-    data_ = data;
-    capacity_ = capacity;
+  }
+  static void copy_to(T* to, const T* from, size_t count) {
+    // No object is larger than half the address space; saying so keeps
+    // GCC from warning about the huge counts it cannot rule out.
+    if (count > kMaxSize) __builtin_unreachable();
+    if constexpr (kTrivial) {
+      std::memcpy(static_cast<void*>(to), from, count * sizeof(T));
+    } else {
+      for (size_t i = 0; i < count; ++i)
+        ::new (static_cast<void*>(to + i)) T(from[i]);
+    }
   }
   void release() {
     truncate(0);

@@ -11,10 +11,10 @@
 // Tuple indexing: `x.0.1` arrives as `x`, `.`, and the float literal `0.1`.
 // A token cannot be split without losing the round trip, so that is one
 // ExprField whose member_index is the literal `0.1`.
-#include <string>
 #include <type_traits>
 
 #include "expr_parts.h"
+#include "syntax/string_view.h"
 
 namespace syntax {
 
@@ -64,7 +64,7 @@ auto peek_binop(const ParseStream& in) -> BinOp {
       return {};
     case '<':
     case '>': {
-      std::string_view shift = t.ch() == '<' ? "<<" : ">>";
+      StringView shift = t.ch() == '<' ? "<<" : ">>";
       if (in.peek_punct(shift)) {
         if (in.peek_punct(t.ch() == '<' ? "<<=" : ">>=")) {
           return {OpKind::CompoundAssign, Prec::Assign, 3};
@@ -609,8 +609,8 @@ auto parse_infer(ParseStream& in) -> Expr* {
 }
 
 // An operand starting with a keyword; null without an error if none does.
-auto parse_keyword_operand(ParseStream& in, std::string_view word,
-                           Restrictions r) -> Expr* {
+auto parse_keyword_operand(ParseStream& in, StringView word, Restrictions r)
+    -> Expr* {
   switch (word.front()) {
     case 'a':
       if (word != "async") break;
@@ -970,13 +970,13 @@ auto can_begin_expr(const ParseStream& in) -> bool {
       return true;
     case TokenKind::Ident: {
       if (in.peek_ident()) return true;  // a name, not a keyword
-      static constexpr std::string_view kExprKeywords[] = {
+      static constexpr StringView kExprKeywords[] = {
           "self",   "Self",  "super",    "crate", "async",  "do",   "box",
           "break",  "const", "continue", "false", "for",    "gen",  "if",
           "let",    "loop",  "match",    "move",  "return", "true", "try",
           "unsafe", "while", "yield",    "safe",  "static",
       };
-      for (std::string_view word : kExprKeywords) {
+      for (StringView word : kExprKeywords) {
         if (t.text() == word) return true;
       }
       return false;
@@ -1005,8 +1005,8 @@ auto can_begin_expr(const ParseStream& in) -> bool {
   }
 }
 
-auto peek_edition_keyword(const ParseStream& in, std::string_view word,
-                          size_t n) -> bool {
+auto peek_edition_keyword(const ParseStream& in, StringView word, size_t n)
+    -> bool {
   return in.peek_keyword(word, n) && in.is_keyword(word);
 }
 

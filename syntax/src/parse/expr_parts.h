@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "syntax/parse.h"
+#include "syntax/string_view.h"
 
 namespace syntax::exprs {
 
@@ -64,9 +65,8 @@ auto parse_expr_after_operand(ParseStream& in, Expr* operand,
 
 // A keyword that only some editions reserve (`async`, `await`, `try`,
 // `gen`): reserved in this parse's edition and written without `r#`.
-[[nodiscard]] auto peek_edition_keyword(const ParseStream& in,
-                                        std::string_view word, size_t n = 0)
-    -> bool;
+[[nodiscard]] auto peek_edition_keyword(const ParseStream& in, StringView word,
+                                        size_t n = 0) -> bool;
 
 // `#[` ahead: outer attributes to parse.
 [[nodiscard]] auto peek_outer_attr(const ParseStream& in) -> bool;

@@ -2,6 +2,7 @@
 // crates and blocks, constants, statics, type aliases and macro items.
 #include "item_parts.h"
 #include "syntax/print.h"
+#include "syntax/string.h"
 
 namespace syntax {
 
@@ -65,7 +66,7 @@ auto none_group_is_visibility(const ParseStream& in) -> bool {
 // default or final.
 auto peek_default(const ParseStream& in) -> bool {
   if (!in.peek_keyword("default") && !in.peek_keyword("final")) return false;
-  for (std::string_view word :
+  for (StringView word :
        {"fn", "const", "type", "impl", "unsafe", "async", "extern", "safe"}) {
     if (in.peek_keyword(word, 1)) return true;
   }
@@ -300,7 +301,7 @@ auto parse_macro2_rest(ParseStream& in, const Attrs& attrs, const Token* start)
   if (!in.expect_ident(name)) return nullptr;
   Token open, close;
   if (in.peek_group(Delimiter::Parenthesis)) in.take_group(open, close);
-  std::optional<ParseStream> body;
+  Optional<ParseStream> body;
   if (!in.expect_group(Delimiter::Brace, open, close, body)) return nullptr;
   return make_verbatim(in, attrs, start);
 }
@@ -370,7 +371,7 @@ auto peek_item(const ParseStream& in) -> bool {
     return none_group_is_visibility(in) || peek_item(inner);
   }
   if (!first.is_ident() || first.is_raw()) return false;
-  std::string_view word = first.text();
+  StringView word = first.text();
   if (word == "fn" || word == "struct" || word == "enum" || word == "trait" ||
       word == "impl" || word == "mod" || word == "use" || word == "type" ||
       word == "extern" || word == "pub") {
@@ -389,8 +390,7 @@ auto peek_item(const ParseStream& in) -> bool {
     return !in.peek_keyword("async", 1) || peek_fn(in, 0);
   }
   if (word == "unsafe") {
-    for (std::string_view next :
-         {"fn", "impl", "trait", "auto", "extern", "mod"}) {
+    for (StringView next : {"fn", "impl", "trait", "auto", "extern", "mod"}) {
       if (in.peek_keyword(next, 1)) return true;
     }
     return false;
@@ -456,9 +456,9 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   // Kinds a `default` cannot precede.
   auto not_default = [&]() {
     if (!default_kw.present()) return true;
-    in.state().fail(Error::at(
-        default_kw.span(),
-        "expected item after `" + std::string(default_kw.text()) + "`"));
+    in.state().fail(
+        Error::at(default_kw.span(),
+                  "expected item after `" + String(default_kw.text()) + "`"));
     return false;
   };
   // Kinds that cannot carry a visibility in the tree: kept as raw tokens

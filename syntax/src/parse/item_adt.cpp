@@ -140,7 +140,7 @@ auto parse_enum_rest(ParseStream& in, Attrs attrs, Visibility* vis)
   if (!in.expect_ident(item->ident)) return nullptr;
   if (!parse_generics(in, item->generics)) return nullptr;
   if (!parse_where_clause(in, item->where_clause)) return nullptr;
-  std::optional<ParseStream> inner;
+  Optional<ParseStream> inner;
   if (!in.expect_group(Delimiter::Brace, item->brace_open, item->brace_close,
                        inner)) {
     return nullptr;

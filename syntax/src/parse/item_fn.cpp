@@ -167,7 +167,7 @@ auto parse_signature_in(ParseStream& in, ItemContext context) -> Signature* {
   if (!in.expect_keyword("fn", sig->fn_kw)) return nullptr;
   if (!in.expect_ident(sig->ident)) return nullptr;
   if (!parse_generics(in, sig->generics)) return nullptr;
-  std::optional<ParseStream> params;
+  Optional<ParseStream> params;
   if (!in.expect_group(Delimiter::Parenthesis, sig->paren_open,
                        sig->paren_close, params)) {
     return nullptr;

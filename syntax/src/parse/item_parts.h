@@ -10,8 +10,7 @@
 // begin, for items that end up kept as raw tokens.
 #pragma once
 
-#include <optional>
-
+#include "syntax/optional.h"
 #include "syntax/parse.h"
 
 namespace syntax::items {
@@ -59,7 +58,7 @@ auto parse_item_body(ParseStream& inner, Attrs& inner_attrs, ItemList& items,
 template <class Node>
 auto parse_braced_items(ParseStream& in, Node& node, ItemContext context)
     -> bool {
-  std::optional<ParseStream> inner;
+  Optional<ParseStream> inner;
   if (!in.expect_group(Delimiter::Brace, node.brace_open, node.brace_close,
                        inner)) {
     return false;

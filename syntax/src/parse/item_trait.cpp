@@ -1,5 +1,6 @@
 // Traits, trait aliases, impl blocks, and the bodies that hold items.
 #include "item_parts.h"
+#include "syntax/string.h"
 
 namespace syntax {
 
@@ -54,7 +55,7 @@ auto parse_trait_alias_rest(ParseStream& in, Attrs attrs, Visibility* vis,
     if (modifier.present()) {
       in.state().fail(Error::at(
           modifier.span(),
-          "trait aliases cannot be `" + std::string(modifier.text()) + "`"));
+          "trait aliases cannot be `" + String(modifier.text()) + "`"));
       return nullptr;
     }
   }

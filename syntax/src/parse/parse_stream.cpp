@@ -1,13 +1,15 @@
 #include "syntax/parse_stream.h"
 
+#include "syntax/string.h"
+
 namespace syntax {
 
 namespace {
 
 // "`text`". Built by appending: g++ 12 warns (-Wrestrict, falsely) about
-// `"`" + std::string(text)` at -O2.
-auto backticked(std::string_view text) -> std::string {
-  std::string quoted;
+// `"`" + String(text)` at -O2.
+auto backticked(StringView text) -> String {
+  String quoted;
   quoted.reserve(text.size() + 2);
   quoted += '`';
   quoted += text;
@@ -23,7 +25,7 @@ ParseStream::ParseStream(TokenSlice trees, ParseState& state, Span end_span)
       state_(&state),
       end_span_(end_span) {}
 
-auto ParseStream::is_keyword(std::string_view word) const -> bool {
+auto ParseStream::is_keyword(StringView word) const -> bool {
   auto since = reserved_since(word);
   return since && state_->edition() >= *since;
 }
@@ -49,25 +51,25 @@ auto ParseStream::peek_literal(size_t n) const -> bool {
   return peek(n).kind() == TokenKind::Literal;
 }
 
-auto ParseStream::eat_punct(std::string_view op) -> Op3 {
+auto ParseStream::eat_punct(StringView op) -> Op3 {
   Op3 result{};
   if (!peek_punct(op)) return result;
   for (size_t i = 0; i < op.size(); ++i) result[i] = take();
   return result;
 }
 
-auto ParseStream::expect_keyword(std::string_view word, Token& out) -> bool {
+auto ParseStream::expect_keyword(StringView word, Token& out) -> bool {
   out = eat_keyword(word);
   if (out) return true;
   fail_here("expected " + backticked(word));
   return false;
 }
 
-void ParseStream::fail_expected(std::string_view what) const {
+void ParseStream::fail_expected(StringView what) const {
   fail_here("expected " + backticked(what));
 }
 
-auto ParseStream::expect_punct2(std::string_view op, Op2& out) -> bool {
+auto ParseStream::expect_punct2(StringView op, Op2& out) -> bool {
   out = eat_punct2(op);
   if (out[0]) return true;
   fail_here("expected " + backticked(op));
@@ -116,9 +118,9 @@ auto ParseStream::take_group(Token& open, Token& close) -> ParseStream {
 }
 
 auto ParseStream::expect_group(Delimiter delimiter, Token& open, Token& close,
-                               std::optional<ParseStream>& inner) -> bool {
+                               Optional<ParseStream>& inner) -> bool {
   if (!peek_group(delimiter)) {
-    fail_here("expected " + std::string(open_delimiter_description(delimiter)));
+    fail_here("expected " + String(open_delimiter_description(delimiter)));
     return false;
   }
   inner.emplace(take_group(open, close));
@@ -140,16 +142,16 @@ auto ParseStream::span_here() const -> Span {
   return is_empty() ? end_span_ : pos_->span();
 }
 
-void ParseStream::fail_here(std::string_view message) const {
+void ParseStream::fail_here(StringView message) const {
   if (is_empty()) {
-    state_->fail(Error::at(end_span_,
-                           "unexpected end of input, " + std::string(message)));
+    state_->fail(
+        Error::at(end_span_, "unexpected end of input, " + String(message)));
     return;
   }
-  state_->fail(Error::at(pos_->span(), std::string(message)));
+  state_->fail(Error::at(pos_->span(), String(message)));
 }
 
-void ParseStream::fail_at(Span start, Span end, std::string message) const {
+void ParseStream::fail_at(Span start, Span end, String message) const {
   state_->fail(Error::between(start, end, syntax::move(message)));
 }
 
@@ -159,13 +161,13 @@ auto ParseStream::expect_end() const -> bool {
   return false;
 }
 
-auto Lookahead::peek_keyword(std::string_view word) -> bool {
+auto Lookahead::peek_keyword(StringView word) -> bool {
   if (stream_.peek_keyword(word)) return true;
   expected(backticked(word));
   return false;
 }
 
-auto Lookahead::peek_punct(std::string_view op) -> bool {
+auto Lookahead::peek_punct(StringView op) -> bool {
   if (stream_.peek_punct(op)) return true;
   expected(backticked(op));
   return false;
@@ -195,7 +197,7 @@ auto Lookahead::peek_group(Delimiter delimiter) -> bool {
   return false;
 }
 
-void Lookahead::expected(std::string_view description) {
+void Lookahead::expected(StringView description) {
   for (size_t i = 0; i < count_; ++i) {
     if (expected_[i] == description) return;
   }
@@ -203,11 +205,11 @@ void Lookahead::expected(std::string_view description) {
     expected_[count_++] = description;
 }
 
-auto Lookahead::message() const -> std::string {
+auto Lookahead::message() const -> String {
   if (count_ == 0) return "unexpected token";
   if (count_ == 1) return "expected " + expected_[0];
   if (count_ == 2) return "expected " + expected_[0] + " or " + expected_[1];
-  std::string text = "expected one of: ";
+  String text = "expected one of: ";
   for (size_t i = 0; i < count_; ++i) {
     if (i > 0) text += ", ";
     text += expected_[i];
@@ -221,11 +223,11 @@ DepthGuard::DepthGuard(const ParseStream& stream)
     : state_(stream.state()), ok_(++state_.depth <= ParseState::kMaxDepth) {
   if (!ok_) {
     stream.fail_here("nesting is too deep: the parser supports at most " +
-                     std::to_string(ParseState::kMaxDepth) + " levels");
+                     to_string(ParseState::kMaxDepth) + " levels");
   }
 }
 
-auto open_delimiter_description(Delimiter delimiter) -> std::string_view {
+auto open_delimiter_description(Delimiter delimiter) -> StringView {
   switch (delimiter) {
     case Delimiter::Parenthesis:
       return "`(`";

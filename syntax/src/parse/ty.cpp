@@ -5,9 +5,8 @@
 // `&`, `*`, in `as` casts and in fn pointer outputs the type takes no `+`.
 // There `dyn`/`impl` still read their bounds greedily and report "ambiguous
 // `+` in a type", as the compiler does for `&dyn A + B`.
-#include <string>
-#include <string_view>
 
+#include "syntax/string.h"
 #include "types_internal.h"
 
 namespace syntax {
@@ -82,7 +81,7 @@ auto parse_trait_bound_rest(ParseStream& in, TraitBound* bound) -> bool {
     bound->modifiers.push_back(in.arena(), in.take());
   if (in.peek().is_punct('?') || in.peek().is_punct('!')) {
     // `?Trait` and `!Trait` take no binder, constness or `async`.
-    std::string_view clash =
+    StringView clash =
         bound->lifetimes != nullptr                       ? "`for<...>` binder"
         : bound->modifiers.empty()                        ? ""
         : bound->modifiers[0].is_punct('~')               ? "`~const` trait"
@@ -90,7 +89,7 @@ auto parse_trait_bound_rest(ParseStream& in, TraitBound* bound) -> bool {
         : bound->modifiers[0].is_keyword("const")         ? "`const` trait"
                                                           : "`async` trait";
     if (!clash.empty()) {
-      in.fail_here(std::string(clash) + " not allowed with `" + in.peek().ch() +
+      in.fail_here(String(clash) + " not allowed with `" + in.peek().ch() +
                    "` trait polarity modifier");
       return false;
     }
@@ -239,7 +238,7 @@ auto parse_bare_fn(ParseStream& in, BoundLifetimes* lifetimes) -> Type* {
   fn->unsafe_kw = in.eat_keyword("unsafe");
   if (in.peek_keyword("extern")) fn->abi = parse_abi(in);
   if (!in.expect_keyword("fn", fn->fn_kw)) return nullptr;
-  std::optional<ParseStream> inner;
+  Optional<ParseStream> inner;
   if (!in.expect_group(Delimiter::Parenthesis, fn->paren_open, fn->paren_close,
                        inner)) {
     return nullptr;

@@ -1,9 +1,11 @@
 #include "syntax/quote.h"
 
 #include <cstring>
-#include <optional>
 
 #include "syntax/check.h"
+#include "syntax/optional.h"
+#include "syntax/slice.h"
+#include "syntax/string_view.h"
 
 namespace syntax {
 
@@ -15,19 +17,17 @@ void ToTokens::append_slice(const ToTokens& self, TokenStream& out) {
   out.append(self.slice_);
 }
 
-auto TokenBuilder::push_ident(std::string_view text, Span span)
-    -> TokenBuilder& {
+auto TokenBuilder::push_ident(StringView text, Span span) -> TokenBuilder& {
   out_.push(Token::ident(text, span));
   return *this;
 }
 
-auto TokenBuilder::push_raw_ident(std::string_view text, Span span)
-    -> TokenBuilder& {
+auto TokenBuilder::push_raw_ident(StringView text, Span span) -> TokenBuilder& {
   out_.push(Token::ident(text, span, /*raw=*/true));
   return *this;
 }
 
-auto TokenBuilder::push_punct(std::string_view op, Span span) -> TokenBuilder& {
+auto TokenBuilder::push_punct(StringView op, Span span) -> TokenBuilder& {
   for (size_t i = 0; i < op.size(); ++i) {
     out_.push(Token::punct(
         op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, span));
@@ -35,16 +35,14 @@ auto TokenBuilder::push_punct(std::string_view op, Span span) -> TokenBuilder& {
   return *this;
 }
 
-auto TokenBuilder::push_lifetime(std::string_view name, Span span)
-    -> TokenBuilder& {
+auto TokenBuilder::push_lifetime(StringView name, Span span) -> TokenBuilder& {
   if (name.starts_with('\'')) name.remove_prefix(1);
   out_.push(Token::punct('\'', Spacing::Joint, span));
   out_.push(Token::ident(name, span));
   return *this;
 }
 
-auto TokenBuilder::push_literal(std::string_view text, Span span)
-    -> TokenBuilder& {
+auto TokenBuilder::push_literal(StringView text, Span span) -> TokenBuilder& {
   out_.push(Token::literal(text, span));
   return *this;
 }
@@ -118,7 +116,7 @@ auto is_punct_char(char c) -> bool {
       return false;
   }
 }
-auto open_delimiter(char c) -> std::optional<Delimiter> {
+auto open_delimiter(char c) -> Optional<Delimiter> {
   switch (c) {
     case '(':
       return Delimiter::Parenthesis;
@@ -127,7 +125,7 @@ auto open_delimiter(char c) -> std::optional<Delimiter> {
     case '{':
       return Delimiter::Brace;
     default:
-      return std::nullopt;
+      return nullopt;
   }
 }
 auto is_close_delimiter(char c) -> bool {
@@ -146,7 +144,7 @@ class TemplateExpander {
 
   // Appends the tokens of `text` (whole trees) for repetition iteration
   // `iteration` (kNotRepeating outside repetitions).
-  void expand(std::string_view text, size_t iteration) {
+  void expand(StringView text, size_t iteration) {
     size_t i = 0;
     while (i < text.size()) {
       const char c = text[i];
@@ -197,16 +195,16 @@ class TemplateExpander {
   }
 
  private:
-  static auto at(std::string_view text, size_t i) -> char {
+  static auto at(StringView text, size_t i) -> char {
     return i < text.size() ? text[i] : '\0';
   }
-  static auto word_end(std::string_view text, size_t i) -> size_t {
+  static auto word_end(StringView text, size_t i) -> size_t {
     while (i < text.size() && is_word_char(text[i])) ++i;
     return i;
   }
   // Past the closing quote of the string literal at text[i] (and its
   // suffix).
-  static auto string_end(std::string_view text, size_t i) -> size_t {
+  static auto string_end(StringView text, size_t i) -> size_t {
     for (++i; i < text.size() && text[i] != '"'; ++i) {
       if (text[i] == '\\') ++i;
     }
@@ -214,7 +212,7 @@ class TemplateExpander {
     return word_end(text, i + 1);
   }
   // Past the delimiter that closes the one at text[i].
-  static auto group_end(std::string_view text, size_t i) -> size_t {
+  static auto group_end(StringView text, size_t i) -> size_t {
     size_t depth = 0;
     while (i < text.size()) {
       char c = text[i];
@@ -230,14 +228,14 @@ class TemplateExpander {
     return i;
   }
 
-  [[nodiscard]] auto find(std::string_view name) const -> const QuoteValue* {
+  [[nodiscard]] auto find(StringView name) const -> const QuoteValue* {
     for (const QuoteBinding& binding : bindings_) {
       if (binding.name == name) return &binding.value;
     }
     return nullptr;
   }
 
-  void interpolate(std::string_view name, size_t iteration) {
+  void interpolate(StringView name, size_t iteration) {
     const QuoteValue* value = find(name);
     check(value != nullptr, "unbound #name in a quote template");
     check(!value->is_list() || iteration != kNotRepeating,
@@ -259,7 +257,7 @@ class TemplateExpander {
   // `#( body ) separator *` at text[pos]: expands it, advances `pos` past
   // it and returns true; false when the parenthesis is not followed by a
   // (separator and) `*`.
-  auto repetition(std::string_view text, size_t& pos) -> bool {
+  auto repetition(StringView text, size_t& pos) -> bool {
     const size_t open = pos + 1;
     const size_t after = group_end(text, open);
     size_t star = after;
@@ -272,11 +270,11 @@ class TemplateExpander {
       ++star;
       if (!joint) break;
     }
-    const std::string_view separator =
+    const StringView separator =
         text.substr(separator_start, star - separator_start);
     while (star < text.size() && is_space(text[star])) ++star;
     if (star >= text.size() || text[star] != '*') return false;
-    const std::string_view inner = text.substr(open + 1, after - open - 2);
+    const StringView inner = text.substr(open + 1, after - open - 2);
 
     size_t count = kNotRepeating;
     for (size_t i = 0; i + 1 < inner.size(); ++i) {
@@ -307,13 +305,13 @@ class TemplateExpander {
 
 }  // namespace
 
-void quote(TokenStream& out, std::string_view tmpl,
+void quote(TokenStream& out, StringView tmpl,
            std::initializer_list<QuoteBinding> bindings, Span span) {
   TemplateExpander(out, span, bindings).expand(tmpl, kNotRepeating);
 }
 
-auto numbered_name(Arena& arena, std::string_view prefix, size_t number)
-    -> std::string_view {
+auto numbered_name(Arena& arena, StringView prefix, size_t number)
+    -> StringView {
   char digits[20];
   size_t count = 0;
   do {

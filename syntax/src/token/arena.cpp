@@ -20,7 +20,7 @@ auto Arena::allocate_in_new_chunk(size_t size, size_t align) -> void* {
   return allocate(size, align);
 }
 
-auto Arena::store(std::string_view text) -> std::string_view {
+auto Arena::store(StringView text) -> StringView {
   if (text.empty()) return {};
   auto* memory = static_cast<char*>(allocate(text.size(), 1));
   std::memcpy(memory, text.data(), text.size());

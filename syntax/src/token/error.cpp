@@ -1,9 +1,9 @@
 #include "syntax/error.h"
 
-#include <string_view>
-
 #include "syntax/check.h"
 #include "syntax/internal_error.h"
+#include "syntax/string.h"
+#include "syntax/string_view.h"
 
 namespace syntax {
 
@@ -15,13 +15,13 @@ void Error::combine(Error other) {
 
 void fail_check(const char* what, const char* file, int line) {
   // The file's own name: build directories say nothing in a bug report.
-  std::string_view path(file);
-  std::string_view name = path.substr(path.find_last_of('/') + 1);
-  std::string message(what);
+  StringView path(file);
+  StringView name = path.substr(path.rfind('/') + 1);
+  String message(what);
   message += " (";
   message += name;
   message += ':';
-  message += std::to_string(line);
+  message += to_string(line);
   message += ')';
   throw InternalError(syntax::move(message));
 }

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "syntax/algorithm.h"
+#include "syntax/string.h"
+#include "syntax/vector.h"
 #include "unicode.h"
 
 namespace syntax {
@@ -89,7 +89,7 @@ auto is_punct_char(uint32_t c) -> bool {
 }
 
 // Appends code point `c` as UTF-8.
-void append_utf8(std::string& out, uint32_t c) {
+void append_utf8(String& out, uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -108,10 +108,9 @@ void append_utf8(std::string& out, uint32_t c) {
 }
 
 // `before` `name` `after`, appended piece by piece (GCC 12 warns falsely
-// about `"x" + std::string(...)` at -O2).
-auto message(std::string_view before, std::string_view name,
-             std::string_view after) -> std::string {
-  std::string text;
+// about `"x" + String(...)` at -O2).
+auto message(StringView before, StringView name, StringView after) -> String {
+  String text;
   text.reserve(before.size() + name.size() + after.size());
   text += before;
   text += name;
@@ -119,7 +118,7 @@ auto message(std::string_view before, std::string_view name,
   return text;
 }
 
-void append_hex(std::string& out, uint32_t value) {
+void append_hex(String& out, uint32_t value) {
   static constexpr char kDigits[] = "0123456789abcdef";
   char buffer[8];
   int n = 0;
@@ -132,7 +131,7 @@ void append_hex(std::string& out, uint32_t value) {
 
 // `c` escaped as Rust's char::escape_debug does, which is how the compiler
 // turns a doc comment into a string literal.
-void append_escaped(std::string& out, uint32_t c) {
+void append_escaped(String& out, uint32_t c) {
   switch (c) {
     case '\0':
       out += "\\0";
@@ -174,7 +173,7 @@ void append_escaped(std::string& out, uint32_t c) {
 }
 
 // The position of the first byte that is not well-formed UTF-8, or npos.
-auto invalid_utf8_at(std::string_view text) -> size_t {
+auto invalid_utf8_at(StringView text) -> size_t {
   size_t i = 0;
   while (i < text.size()) {
     // Eight ASCII bytes at a time: the common case.
@@ -217,7 +216,7 @@ auto invalid_utf8_at(std::string_view text) -> size_t {
     if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return i;
     i += len;
   }
-  return std::string_view::npos;
+  return StringView::npos;
 }
 
 struct OpenGroup {
@@ -229,8 +228,8 @@ struct OpenGroup {
 
 class Lexer {
  public:
-  Lexer(std::string_view source, SpanFactory spans, Arena& arena,
-        bool record_origins, Edition edition)
+  Lexer(StringView source, SpanFactory spans, Arena& arena, bool record_origins,
+        Edition edition)
       : src_(source),
         spans_(spans),
         arena_(arena),
@@ -238,9 +237,9 @@ class Lexer {
         edition_(edition) {}
 
   // Everything else reads the text as UTF-8: check that first.
-  auto check_utf8() -> std::optional<Error>;
+  auto check_utf8() -> Optional<Error>;
   // Skips a byte order mark, a shebang line and a frontmatter block.
-  auto skip_file_header() -> std::optional<Error>;
+  auto skip_file_header() -> Optional<Error>;
   auto run() -> LexResult;
 
  private:
@@ -266,7 +265,7 @@ class Lexer {
       pos += char_len(pos);
     return char_at(pos);
   }
-  [[nodiscard]] auto starts_with(std::string_view s) const -> bool {
+  [[nodiscard]] auto starts_with(StringView s) const -> bool {
     return src_.substr(pos_).substr(0, s.size()) == s;
   }
   void bump() { pos_ += char_len(pos_); }
@@ -282,8 +281,7 @@ class Lexer {
     return edition_ >= Edition::E2021;
   }
 
-  [[nodiscard]] auto error_at(size_t start, size_t end, std::string text)
-      -> Error {
+  [[nodiscard]] auto error_at(size_t start, size_t end, String text) -> Error {
     return Error::at(spans_.make(start, end), syntax::move(text));
   }
 
@@ -294,38 +292,36 @@ class Lexer {
   void push(Token token);
   void push_punct(char ch, size_t start);
   void push_literal(size_t start);
-  auto push_doc_comment(size_t start, size_t end, std::string_view content,
-                        bool inner) -> std::optional<Error>;
+  auto push_doc_comment(size_t start, size_t end, StringView content,
+                        bool inner) -> Optional<Error>;
 
-  auto line_comment() -> std::optional<Error>;
-  auto block_comment() -> std::optional<Error>;
-  auto ident_or_prefixed(size_t start) -> std::optional<Error>;
-  auto raw_ident(size_t start) -> std::optional<Error>;
+  auto line_comment() -> Optional<Error>;
+  auto block_comment() -> Optional<Error>;
+  auto ident_or_prefixed(size_t start) -> Optional<Error>;
+  auto raw_ident(size_t start) -> Optional<Error>;
   // `#"..."#` or `##` from 2024, where they are reserved.
   auto guarded_string(size_t start) -> Error;
-  auto quoted_string(size_t start, std::string_view unterminated)
-      -> std::optional<Error>;
+  auto quoted_string(size_t start, StringView unterminated) -> Optional<Error>;
   // Checks the escapes of a literal's content [begin, end): `bytes` for
   // byte literals (no `\u`), `any_hex` where `\x` may exceed 0x7F (byte
   // and C strings), `string` where a line may continue after `\`.
   auto check_escapes(size_t begin, size_t end, bool bytes, bool any_hex,
-                     bool string) -> std::optional<Error>;
-  auto raw_string(size_t start, size_t prefix_len) -> std::optional<Error>;
-  auto lifetime_or_char(size_t start) -> std::optional<Error>;
-  auto single_quoted(size_t start, bool is_byte) -> std::optional<Error>;
-  auto number(size_t start) -> std::optional<Error>;
+                     bool string) -> Optional<Error>;
+  auto raw_string(size_t start, size_t prefix_len) -> Optional<Error>;
+  auto lifetime_or_char(size_t start) -> Optional<Error>;
+  auto single_quoted(size_t start, bool is_byte) -> Optional<Error>;
+  auto number(size_t start) -> Optional<Error>;
   auto open_delimiter(Delimiter delimiter, size_t start) -> void;
-  auto close_delimiter(Delimiter delimiter, size_t start)
-      -> std::optional<Error>;
+  auto close_delimiter(Delimiter delimiter, size_t start) -> Optional<Error>;
 
-  std::string_view src_;
+  StringView src_;
   size_t pos_ = 0;
   SpanFactory spans_;
   Arena& arena_;
   bool record_origins_;
   Edition edition_;
   TokenStream stream_;
-  std::vector<OpenGroup> open_;
+  Vector<OpenGroup> open_;
   // The last token pushed when it is a punctuation character that nothing
   // (space, comment, other token) followed yet: it turns Joint if the next
   // token is punctuation too.
@@ -389,12 +385,12 @@ auto Lexer::skip_plain_trivia(size_t pos) const -> size_t {
       pos += char_len(pos);
       continue;
     }
-    std::string_view rest = src_.substr(pos);
+    StringView rest = src_.substr(pos);
     bool line_doc = (rest.starts_with("///") && !rest.starts_with("////")) ||
                     rest.starts_with("//!");
     if (rest.starts_with("//") && !line_doc) {
       size_t newline = src_.find('\n', pos);
-      pos = newline == std::string_view::npos ? src_.size() : newline;
+      pos = newline == StringView::npos ? src_.size() : newline;
       continue;
     }
     bool block_doc = (rest.starts_with("/**") && !rest.starts_with("/***") &&
@@ -422,14 +418,14 @@ auto Lexer::skip_plain_trivia(size_t pos) const -> size_t {
   return pos;
 }
 
-auto Lexer::skip_file_header() -> std::optional<Error> {
+auto Lexer::skip_file_header() -> Optional<Error> {
   if (src_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
   // A shebang line, unless `#!` starts an inner attribute.
   if (src_.substr(pos_).starts_with("#!")) {
     size_t after = skip_plain_trivia(pos_ + 2);
     if (after >= src_.size() || src_[after] != '[') {
       size_t newline = src_.find('\n', pos_);
-      pos_ = newline == std::string_view::npos ? src_.size() : newline;
+      pos_ = newline == StringView::npos ? src_.size() : newline;
     }
   }
   // Frontmatter: a fence of three or more dashes opening the file (after
@@ -439,24 +435,24 @@ auto Lexer::skip_file_header() -> std::optional<Error> {
   while (fence_start < src_.size() && is_whitespace(char_at(fence_start))) {
     fence_start += char_len(fence_start);
   }
-  if (!src_.substr(fence_start).starts_with("---")) return std::nullopt;
+  if (!src_.substr(fence_start).starts_with("---")) return nullopt;
   size_t fence_len = 0;
   while (fence_start + fence_len < src_.size() &&
          src_[fence_start + fence_len] == '-') {
     ++fence_len;
   }
-  std::string_view fence = src_.substr(fence_start, fence_len);
+  StringView fence = src_.substr(fence_start, fence_len);
   size_t line_end = src_.find('\n', fence_start);
-  while (line_end != std::string_view::npos) {
+  while (line_end != StringView::npos) {
     size_t next = line_end + 1;
     size_t end = src_.find('\n', next);
-    std::string_view line = src_.substr(
-        next, end == std::string_view::npos ? src_.npos : end - next);
+    StringView line =
+        src_.substr(next, end == StringView::npos ? src_.npos : end - next);
     if (line.starts_with(fence)) {
-      std::string_view rest = line.substr(fence.size());
-      if (rest.find_first_not_of(" \t\r") == std::string_view::npos) {
-        pos_ = end == std::string_view::npos ? src_.size() : end;
-        return std::nullopt;
+      StringView rest = line.substr(fence.size());
+      if (rest.find_first_not_of(" \t\r") == StringView::npos) {
+        pos_ = end == StringView::npos ? src_.size() : end;
+        return nullopt;
       }
     }
     line_end = end;
@@ -478,10 +474,10 @@ void Lexer::push_punct(char ch, size_t start) {
 }
 
 void Lexer::push_literal(size_t start) {
-  std::string_view text = src_.substr(start, pos_ - start);
+  StringView text = src_.substr(start, pos_ - start);
   // The compiler reads CRLF as LF, inside literals too.
-  if (text.find('\r') != std::string_view::npos) {
-    std::string normalized;
+  if (text.find('\r') != StringView::npos) {
+    String normalized;
     normalized.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
@@ -493,10 +489,11 @@ void Lexer::push_literal(size_t start) {
   push(Token::literal(text, spans_.make(start, pos_)));
 }
 
-auto Lexer::push_doc_comment(size_t start, size_t end, std::string_view content,
-                             bool inner) -> std::optional<Error> {
-  std::string literal = "\"";
+auto Lexer::push_doc_comment(size_t start, size_t end, StringView content,
+                             bool inner) -> Optional<Error> {
+  String literal;
   literal.reserve(content.size() + 2);
+  literal += '"';
   // Printable ASCII other than quotes and backslashes stands for itself:
   // such runs, most of any doc text, are copied whole.
   auto plain = [](char ch) {
@@ -527,26 +524,26 @@ auto Lexer::push_doc_comment(size_t start, size_t end, std::string_view content,
   push(Token::punct('=', Spacing::Alone, span));
   push(Token::literal(arena_.store(literal), span));
   stream_.close_group(span);
-  return std::nullopt;
+  return nullopt;
 }
 
-auto Lexer::line_comment() -> std::optional<Error> {
+auto Lexer::line_comment() -> Optional<Error> {
   size_t start = pos_;
-  std::string_view rest = src_.substr(pos_);
+  StringView rest = src_.substr(pos_);
   bool outer = rest.starts_with("///") && !rest.starts_with("////");
   bool inner = rest.starts_with("//!");
   size_t newline = src_.find('\n', pos_);
-  size_t end = newline == std::string_view::npos ? src_.size() : newline;
+  size_t end = newline == StringView::npos ? src_.size() : newline;
   pos_ = end;
-  if (!outer && !inner) return std::nullopt;
+  if (!outer && !inner) return nullopt;
   if (end > start && src_[end - 1] == '\r' && end < src_.size()) --end;
   return push_doc_comment(start, end, src_.substr(start + 3, end - start - 3),
                           inner);
 }
 
-auto Lexer::block_comment() -> std::optional<Error> {
+auto Lexer::block_comment() -> Optional<Error> {
   size_t start = pos_;
-  std::string_view rest = src_.substr(pos_);
+  StringView rest = src_.substr(pos_);
   bool outer = rest.starts_with("/**") && !rest.starts_with("/***") &&
                !rest.starts_with("/**/");
   bool inner = rest.starts_with("/*!");
@@ -566,26 +563,26 @@ auto Lexer::block_comment() -> std::optional<Error> {
                     outer || inner ? "unterminated block doc-comment"
                                    : "unterminated block comment");
   }
-  if (!outer && !inner) return std::nullopt;
+  if (!outer && !inner) return nullopt;
   return push_doc_comment(start, pos_, src_.substr(start + 3, pos_ - start - 5),
                           inner);
 }
 
-auto Lexer::raw_ident(size_t start) -> std::optional<Error> {
+auto Lexer::raw_ident(size_t start) -> Optional<Error> {
   pos_ += 2;  // r#
   bump();
   eat_identifier_continue();
-  std::string_view name = src_.substr(start + 2, pos_ - start - 2);
+  StringView name = src_.substr(start + 2, pos_ - start - 2);
   if (name == "_" || name == "self" || name == "super" || name == "crate" ||
       name == "Self") {
     return error_at(start, pos_,
                     message("`", name, "` cannot be a raw identifier"));
   }
   push(Token::ident(name, spans_.make(start, pos_), /*raw=*/true));
-  return std::nullopt;
+  return nullopt;
 }
 
-auto Lexer::ident_or_prefixed(size_t start) -> std::optional<Error> {
+auto Lexer::ident_or_prefixed(size_t start) -> Optional<Error> {
   uint32_t c = peek();
   uint32_t c1 = peek(1);
   uint32_t c2 = peek(2);
@@ -619,7 +616,7 @@ auto Lexer::ident_or_prefixed(size_t start) -> std::optional<Error> {
   }
   push(
       Token::ident(src_.substr(start, pos_ - start), spans_.make(start, pos_)));
-  return std::nullopt;
+  return nullopt;
 }
 
 auto Lexer::guarded_string(size_t start) -> Error {
@@ -648,13 +645,13 @@ auto Lexer::guarded_string(size_t start) -> Error {
   return error_at(start, pos_, "invalid string literal");
 }
 
-auto Lexer::quoted_string(size_t start, std::string_view unterminated)
-    -> std::optional<Error> {
+auto Lexer::quoted_string(size_t start, StringView unterminated)
+    -> Optional<Error> {
   size_t quote = pos_;  // the compiler points past a `b` or `c` prefix here
   ++pos_;
   while (true) {
     if (pos_ >= src_.size()) {
-      return error_at(quote, src_.size(), std::string(unterminated));
+      return error_at(quote, src_.size(), String(unterminated));
     }
     char ch = src_[pos_];
     if (ch == '"') break;
@@ -678,21 +675,21 @@ auto Lexer::quoted_string(size_t start, std::string_view unterminated)
   ++pos_;  // closing quote
   eat_suffix();
   push_literal(start);
-  return std::nullopt;
+  return nullopt;
 }
 
 namespace {
 
 // The length of the escape that starts `text` (at its `\\`), as far as it is
 // well formed: `\\n` is 2, `\\x41` is 4, `\\u{1F600}` runs to its `}`.
-auto escape_length(std::string_view text) -> size_t {
+auto escape_length(StringView text) -> size_t {
   if (text.size() < 2) return text.size();
   switch (text[1]) {
     case 'x':
       return min<size_t>(4, text.size());
     case 'u': {
       size_t close = text.find('}');
-      return close == std::string_view::npos ? text.size() : close + 1;
+      return close == StringView::npos ? text.size() : close + 1;
     }
     default:
       return 2;
@@ -702,7 +699,7 @@ auto escape_length(std::string_view text) -> size_t {
 }  // namespace
 
 auto Lexer::check_escapes(size_t begin, size_t end, bool bytes, bool any_hex,
-                          bool string) -> std::optional<Error> {
+                          bool string) -> Optional<Error> {
   for (size_t i = begin; i < end; ++i) {
     if (src_[i] != '\\') continue;
     size_t at = i;
@@ -749,7 +746,7 @@ auto Lexer::check_escapes(size_t begin, size_t end, bool bytes, bool any_hex,
         break;
     }
     size_t len = char_len(i);
-    std::string shown;
+    String shown;
     if (kind == '\n' || kind == '\r' || kind == '\t') {
       append_escaped(shown, static_cast<unsigned char>(kind));
     } else {
@@ -757,11 +754,10 @@ auto Lexer::check_escapes(size_t begin, size_t end, bool bytes, bool any_hex,
     }
     return error_at(i, i + len, "unknown character escape: `" + shown + "`");
   }
-  return std::nullopt;
+  return nullopt;
 }
 
-auto Lexer::raw_string(size_t start, size_t prefix_len)
-    -> std::optional<Error> {
+auto Lexer::raw_string(size_t start, size_t prefix_len) -> Optional<Error> {
   pos_ += prefix_len;
   size_t hashes = 0;
   while (pos_ < src_.size() && src_[pos_] == '#') {
@@ -776,28 +772,28 @@ auto Lexer::raw_string(size_t start, size_t prefix_len)
     return error_at(start, pos_ + len,
                     "found invalid character; only `#` is allowed in raw "
                     "string delimitation: " +
-                        std::string(src_.substr(pos_, len)));
+                        String(src_.substr(pos_, len)));
   }
   if (hashes > 255) {
     return error_at(start, pos_,
                     "too many `#` symbols: raw strings may be delimited by up "
                     "to 255 `#` symbols, but found " +
-                        std::to_string(hashes));
+                        to_string(hashes));
   }
   ++pos_;
   while (true) {
     size_t quote = src_.find('"', pos_);
     // Only up to the quote: searching the rest of the text would make a
     // text of many raw strings quadratic.
-    std::string_view before = src_.substr(pos_, quote - pos_);
-    for (size_t cr = before.find('\r'); cr != std::string_view::npos;
+    StringView before = src_.substr(pos_, quote - pos_);
+    for (size_t cr = before.find('\r'); cr != StringView::npos;
          cr = before.find('\r', cr + 1)) {
       if (src_.substr(pos_ + cr, 2) != "\r\n") {
         return error_at(pos_ + cr, pos_ + cr + 1,
                         "bare CR not allowed in raw string");
       }
     }
-    if (quote == std::string_view::npos) {
+    if (quote == StringView::npos) {
       return error_at(start, src_.size(), "unterminated raw string");
     }
     pos_ = quote + 1;
@@ -810,10 +806,10 @@ auto Lexer::raw_string(size_t start, size_t prefix_len)
   }
   eat_suffix();
   push_literal(start);
-  return std::nullopt;
+  return nullopt;
 }
 
-auto Lexer::single_quoted(size_t start, bool is_byte) -> std::optional<Error> {
+auto Lexer::single_quoted(size_t start, bool is_byte) -> Optional<Error> {
   size_t content_start = pos_ + 1;
   ++pos_;  // opening quote
   bool terminated = false;
@@ -846,8 +842,7 @@ auto Lexer::single_quoted(size_t start, bool is_byte) -> std::optional<Error> {
                             : "unterminated character literal");
   }
   // The content must be one character, or one escape.
-  std::string_view content =
-      src_.substr(content_start, pos_ - 1 - content_start);
+  StringView content = src_.substr(content_start, pos_ - 1 - content_start);
   if (content.empty()) {
     return error_at(content_start, pos_, "empty character literal");
   }
@@ -858,10 +853,10 @@ auto Lexer::single_quoted(size_t start, bool is_byte) -> std::optional<Error> {
                       "character literal may only contain one codepoint");
     }
     if (content == "\n" || content == "\t" || content == "\r") {
-      std::string escaped;
+      String escaped;
       append_escaped(escaped, static_cast<unsigned char>(content[0]));
       return error_at(content_start, content_start + 1,
-                      std::string(is_byte ? "byte" : "character") +
+                      String(is_byte ? "byte" : "character") +
                           " constant must be escaped: `" + escaped + "`");
     }
     if (is_byte && first_len > 1) {
@@ -880,10 +875,10 @@ auto Lexer::single_quoted(size_t start, bool is_byte) -> std::optional<Error> {
   }
   eat_suffix();
   push_literal(start);
-  return std::nullopt;
+  return nullopt;
 }
 
-auto Lexer::lifetime_or_char(size_t start) -> std::optional<Error> {
+auto Lexer::lifetime_or_char(size_t start) -> Optional<Error> {
   uint32_t first = peek(1);
   bool can_be_lifetime =
       peek(2) != '\'' && (unicode::is_ident_start(first) || is_digit(first));
@@ -894,7 +889,7 @@ auto Lexer::lifetime_or_char(size_t start) -> std::optional<Error> {
     pos_ += 2;
     bump();
     eat_identifier_continue();
-    std::string_view name = src_.substr(start + 3, pos_ - start - 3);
+    StringView name = src_.substr(start + 3, pos_ - start - 3);
     if (name == "_" || name == "self" || name == "super" || name == "crate" ||
         name == "Self" || name == "static") {
       return error_at(start, pos_,
@@ -904,7 +899,7 @@ auto Lexer::lifetime_or_char(size_t start) -> std::optional<Error> {
     joinable_ = false;
     push(Token::punct('\'', Spacing::Joint, span));
     push(Token::ident(name, span, /*raw=*/true));
-    return std::nullopt;
+    return nullopt;
   }
   bool starts_with_number = is_digit(first);
   bump();
@@ -927,23 +922,23 @@ auto Lexer::lifetime_or_char(size_t start) -> std::optional<Error> {
   joinable_ = false;
   push(Token::punct('\'', Spacing::Joint, span));
   push(Token::ident(src_.substr(start + 1, pos_ - start - 1), span));
-  return std::nullopt;
+  return nullopt;
 }
 
-auto Lexer::number(size_t start) -> std::optional<Error> {
+auto Lexer::number(size_t start) -> Optional<Error> {
   int base = 10;
   uint32_t first = peek();
   bump();
   size_t digits_start = pos_;
   if (first == '0') {
     uint32_t c = peek();
-    auto prefixed = [&](int b, bool any) -> std::optional<Error> {
+    auto prefixed = [&](int b, bool any) -> Optional<Error> {
       base = b;
       if (!any) {
         eat_suffix();
         return error_at(start, pos_, "no valid digits found for number");
       }
-      return std::nullopt;
+      return nullopt;
     };
     if (c == 'b' || c == 'o') {
       bump();
@@ -985,9 +980,9 @@ auto Lexer::number(size_t start) -> std::optional<Error> {
   }
   if (is_float && base != 10) {
     return error_at(start, pos_,
-                    std::string(base == 2   ? "binary"
-                                : base == 8 ? "octal"
-                                            : "hexadecimal") +
+                    String(base == 2   ? "binary"
+                           : base == 8 ? "octal"
+                                       : "hexadecimal") +
                         " float literal is not supported");
   }
   if (base == 2 || base == 8) {
@@ -996,12 +991,12 @@ auto Lexer::number(size_t start) -> std::optional<Error> {
       if (d != '_' && d - '0' >= base) {
         return error_at(
             i, i + 1,
-            "invalid digit for a base " + std::to_string(base) + " literal");
+            "invalid digit for a base " + to_string(base) + " literal");
       }
     }
   }
   push_literal(start);
-  return std::nullopt;
+  return nullopt;
 }
 
 void Lexer::open_delimiter(Delimiter delimiter, size_t start) {
@@ -1027,16 +1022,23 @@ auto close_char(Delimiter delimiter) -> char {
 }
 
 auto Lexer::close_delimiter(Delimiter delimiter, size_t start)
-    -> std::optional<Error> {
+    -> Optional<Error> {
   Span span = spans_.make(start, start + 1);
-  std::string shown = std::string("`") + close_char(delimiter) + "`";
+  // Built only for an error: every group of a file closes here.
+  auto message = [&](StringView what) {
+    String text(what);
+    text += '`';
+    text += close_char(delimiter);
+    text += '`';
+    return text;
+  };
   if (open_.empty()) {
-    return Error::at(span, "unexpected closing delimiter: " + shown);
+    return Error::at(span, message("unexpected closing delimiter: "));
   }
   OpenGroup group = open_.back();
   if (group.delimiter != delimiter) {
     return Error::between(group.open_span, span,
-                          "mismatched closing delimiter: " + shown);
+                          message("mismatched closing delimiter: "));
   }
   open_.pop_back();
   stream_.mutable_entries()[group.entry].set_span(
@@ -1044,14 +1046,14 @@ auto Lexer::close_delimiter(Delimiter delimiter, size_t start)
   Token close = Token::close(delimiter, span);
   if (record_origins_) close.set_origin(static_cast<uint32_t>(stream_.size()));
   stream_.close_group(close);
-  return std::nullopt;
+  return nullopt;
 }
 
-auto Lexer::check_utf8() -> std::optional<Error> {
-  if (size_t bad = invalid_utf8_at(src_); bad != std::string_view::npos) {
+auto Lexer::check_utf8() -> Optional<Error> {
+  if (size_t bad = invalid_utf8_at(src_); bad != StringView::npos) {
     return error_at(bad, bad + 1, "stream did not contain valid UTF-8");
   }
-  return std::nullopt;
+  return nullopt;
 }
 
 auto Lexer::run() -> LexResult {
@@ -1062,7 +1064,7 @@ auto Lexer::run() -> LexResult {
     uint32_t c = peek();
     bool was_joinable = joinable_;
     joinable_ = false;
-    std::optional<Error> error;
+    Optional<Error> error;
     if (is_whitespace(c)) {
       bump();
       continue;
@@ -1099,9 +1101,9 @@ auto Lexer::run() -> LexResult {
       push_punct(static_cast<char>(c), start);
       ++pos_;
     } else {
-      std::string shown;
+      String shown;
       if (c >= 0x20 && c <= 0x7E) {
-        shown = static_cast<char>(c);
+        shown.push_back(static_cast<char>(c));
       } else {
         shown = "\\u{";
         append_hex(shown, c);
@@ -1123,8 +1125,8 @@ auto Lexer::run() -> LexResult {
 
 }  // namespace
 
-auto lex(std::string_view source, SourceMap& sources, Arena& arena,
-         std::string_view name, Edition edition) -> LexResult {
+auto lex(StringView source, SourceMap& sources, Arena& arena, StringView name,
+         Edition edition) -> LexResult {
   SourceMap::FileId file = sources.add_file(name, source);
   Lexer lexer(source, SpanFactory(sources, file), arena,
               /*record_origins=*/true, edition);
@@ -1133,7 +1135,7 @@ auto lex(std::string_view source, SourceMap& sources, Arena& arena,
   return lexer.run();
 }
 
-auto lex_at(std::string_view source, Span span, Arena& arena) -> LexResult {
+auto lex_at(StringView source, Span span, Arena& arena) -> LexResult {
   Lexer lexer(source, SpanFactory(span), arena, /*record_origins=*/false,
               Edition::E2021);
   if (auto error = lexer.check_utf8()) return syntax::move(*error);

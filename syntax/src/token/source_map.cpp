@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "syntax/algorithm.h"
+#include "syntax/string.h"
 
 namespace syntax {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr StringView kByteOrderMark = "\xEF\xBB\xBF";
 
 auto is_utf8_continuation(char byte) -> bool {
   return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
@@ -16,8 +17,7 @@ auto is_utf8_continuation(char byte) -> bool {
 
 }  // namespace
 
-auto SourceMap::add_file(std::string_view name, std::string_view text)
-    -> FileId {
+auto SourceMap::add_file(StringView name, StringView text) -> FileId {
   File file{name, text, {0}};
   const char* begin = text.data();
   const char* end = begin + text.size();
@@ -52,15 +52,15 @@ auto SourceMap::file(Span span) const -> FileId {
   return e != nullptr ? e->file : 0;
 }
 
-auto SourceMap::file_text(FileId file) const -> std::string_view {
-  return file < files_.size() ? files_[file].text : std::string_view();
+auto SourceMap::file_text(FileId file) const -> StringView {
+  return file < files_.size() ? files_[file].text : StringView();
 }
 
-auto SourceMap::file_name(FileId file) const -> std::string_view {
-  return file < files_.size() ? files_[file].name : std::string_view();
+auto SourceMap::file_name(FileId file) const -> StringView {
+  return file < files_.size() ? files_[file].name : StringView();
 }
 
-auto SourceMap::text(Span span) const -> std::string_view {
+auto SourceMap::text(Span span) const -> StringView {
   const Entry* e = entry(span);
   if (e == nullptr) return {};
   return files_[e->file].text.substr(e->range.start,
@@ -93,13 +93,13 @@ auto SourceMap::end(Span span) const -> LineColumn {
   return e != nullptr ? position(e->file, e->range.end) : LineColumn{};
 }
 
-auto SourceMap::describe(Span span) const -> std::string {
+auto SourceMap::describe(Span span) const -> String {
   Span location = span.location();
   if (location == Span::call_site()) return "call_site";
   if (location == Span::mixed_site()) return "mixed_site";
   if (!has_location(span)) return "?";
   LineColumn lc = start(span);
-  return std::to_string(lc.line) + ":" + std::to_string(lc.column);
+  return to_string(lc.line) + ":" + to_string(lc.column);
 }
 
 }  // namespace syntax

@@ -1,6 +1,7 @@
 #include "syntax/token_stream.h"
 
 #include "syntax/check.h"
+#include "syntax/string.h"
 
 namespace syntax {
 
@@ -33,7 +34,7 @@ void TokenStream::close_group(const Token& close) {
 
 void TokenStream::append(TokenSlice trees) {
   // Whole trees keep their inner sizes, since those are relative.
-  entries_.insert(entries_.end(), trees.begin(), trees.end());
+  entries_.append(trees.begin(), trees.end());
 }
 
 void TokenStream::push_group(Delimiter delimiter, Span span, TokenSlice inner) {
@@ -79,8 +80,8 @@ auto close_text(Delimiter delimiter) -> const char* {
 
 }  // namespace
 
-auto to_string(TokenSlice trees) -> std::string {
-  std::string out;
+auto to_string(TokenSlice trees) -> String {
+  String out;
   // Whether the next token is written directly after the previous one.
   bool glue = true;
   auto separate = [&] {

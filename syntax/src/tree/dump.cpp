@@ -2,12 +2,12 @@
 // field table.
 #include "syntax/dump.h"
 
-#include <string>
-
 #include "syntax/algorithm.h"
 #include "syntax/chain.h"
 #include "syntax/node_table.h"
 #include "syntax/print.h"
+#include "syntax/string.h"
+#include "syntax/string_view.h"
 
 namespace syntax {
 
@@ -15,7 +15,7 @@ namespace {
 
 class Dumper {
  public:
-  auto result() -> std::string { return syntax::move(out_); }
+  auto result() -> String { return syntax::move(out_); }
 
   void node(const Node& node);
 
@@ -33,13 +33,13 @@ class Dumper {
   // give one line per element, under the list's name.
   void value(const FieldInfo& field, FieldKind kind, const unsigned char* at);
 
-  void token(std::string_view name, const Token& token) {
+  void token(StringView name, const Token& token) {
     if (!token.present()) return;
     line(name);
     out_ += token_text(token);
     out_ += '\n';
   }
-  void tokens(std::string_view name, const unsigned char* at, size_t count) {
+  void tokens(StringView name, const unsigned char* at, size_t count) {
     const auto* op = reinterpret_cast<const Token*>(at);
     if (!op[0].present()) return;
     line(name);
@@ -51,21 +51,21 @@ class Dumper {
   static constexpr int kMaxIndent = 32;
   void indent(int depth) {
     out_.append(static_cast<size_t>(min(depth, kMaxIndent)) * 2, ' ');
-    if (depth > kMaxIndent) out_ += "[" + std::to_string(depth) + "] ";
+    if (depth > kMaxIndent) out_ += "[" + to_string(depth) + "] ";
   }
-  void line(std::string_view name) {
+  void line(StringView name) {
     indent(depth_ + 1);
     out_ += name;
     out_ += ": ";
   }
-  static auto token_text(const Token& token) -> std::string {
+  static auto token_text(const Token& token) -> String {
     switch (token.kind()) {
       case TokenKind::Ident:
-        return (token.is_raw() ? "r#" : "") + std::string(token.text());
+        return (token.is_raw() ? "r#" : "") + String(token.text());
       case TokenKind::Literal:
-        return std::string(token.text());
+        return String(token.text());
       case TokenKind::Punct:
-        return std::string(1, token.ch());
+        return String().append(1, token.ch());
       case TokenKind::Open:
       case TokenKind::Close: {
         static constexpr const char* kOpen[] = {"(", "{", "[", "⟦"};
@@ -79,7 +79,7 @@ class Dumper {
     return "";
   }
 
-  std::string out_;
+  String out_;
   int depth_ = 0;
 };
 
@@ -187,13 +187,13 @@ void Dumper::node(const Node& node) {
 
 }  // namespace
 
-auto dump(const Node& node) -> std::string {
+auto dump(const Node& node) -> String {
   Dumper dumper;
   dumper.node(node);
   return dumper.result();
 }
 
-auto node_kind_name(NodeKind kind) -> std::string_view {
+auto node_kind_name(NodeKind kind) -> StringView {
   return node_info(kind).name;
 }
 
