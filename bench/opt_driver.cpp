@@ -60,7 +60,9 @@ auto main(int argc, char** argv) -> int {
   }
   // One call through the bridge per annotated item, as rustc makes them:
   // the tokens after each top-level `#[...]` up to the item's body group.
-  std::vector<std::vector<VelkanToken>> inputs;
+  // The flat inputs, in whatever container the bridge's encoder returns.
+  using FlatInput = decltype(velkan::bridge::encode({}, {}));
+  std::vector<FlatInput> inputs;
   const syntax::TokenSlice trees = lexed.stream().entries();
   auto after = [&](size_t at) {
     return at + syntax::tree_size(trees.subspan(at));
@@ -90,7 +92,7 @@ auto main(int argc, char** argv) -> int {
     i = end;
   }
   const double call_ms = best_of(runs, [&] {
-    for (const std::vector<VelkanToken>& input : inputs) {
+    for (const FlatInput& input : inputs) {
       const VelkanCall call{VELKAN_ABI_VERSION, input.data(), 0, input.size()};
       VelkanOutput out;
       if (velkan_expand(&call, &out) != VELKAN_OK) std::abort();
