@@ -350,6 +350,25 @@ TEST(Token, KnowsFromWhichEditionAnIdentifierIsReserved) {
   }
 }
 
+// An identifier token carries its word's number in the keyword table, found
+// by a lookup by first character: every word of the table finds its own
+// entry, and words that only share a prefix, a first character or a length
+// with one find none.
+TEST(Token, CarriesTheNumberOfItsKeyword) {
+  for (size_t i = 1; i < kKeywordCount; ++i) {
+    std::string_view word = kKeywords[i].word;
+    EXPECT_EQ(Token::ident(word, Span::call_site()).keyword(), i) << word;
+    EXPECT_EQ(Token::ident(word, Span::call_site(), /*raw=*/true).keyword(), 0)
+        << word;
+  }
+  for (const char* other : {"", "f", "fnx", "Fn", "selfs", "sel", "__",
+                            "abstracts", "ye", "\xc3\xa9t\xc3\xa9"}) {
+    EXPECT_EQ(Token::ident(other, Span::call_site()).keyword(), 0) << other;
+  }
+  static_assert(Token::ident("where", Span()).keyword() ==
+                KeywordName("where").number());
+}
+
 TEST(SourceMap, LinesColumnsAndReservedHandles) {
   SourceMap map;
   std::string_view text =

@@ -20,6 +20,7 @@
 #include "syntax/check.h"
 #include "syntax/edition.h"
 #include "syntax/error.h"
+#include "syntax/keyword.h"
 #include "syntax/optional.h"
 #include "syntax/string.h"
 #include "syntax/string_view.h"
@@ -103,7 +104,7 @@ class ParseStream {
   // group); an Absent token past the end.
   [[nodiscard]] auto peek(size_t n = 0) const -> const Token&;
   // The keyword `word` (a non-raw identifier with that text) n trees ahead.
-  [[nodiscard]] auto peek_keyword(StringView word, size_t n = 0) const -> bool;
+  [[nodiscard]] auto peek_keyword(KeywordName word, size_t n = 0) const -> bool;
   // The punctuation `op` starting n trees ahead: one character per tree,
   // each but the last Joint with the next.
   [[nodiscard]] auto peek_punct(StringView op, size_t n = 0) const -> bool;
@@ -132,7 +133,7 @@ class ParseStream {
   // Takes the current identifier, punctuation or literal.
   auto take() -> Token;
   // Takes the keyword `word` if it is next; otherwise an Absent token.
-  auto eat_keyword(StringView word) -> Token;
+  auto eat_keyword(KeywordName word) -> Token;
   // Takes the punctuation `op` (1 to 3 characters) if it is next; otherwise
   // Absent tokens. Characters beyond op's length are Absent.
   auto eat_punct(StringView op) -> Op3;
@@ -142,7 +143,7 @@ class ParseStream {
   auto eat_punct2(StringView op) -> Op2;
 
   // Like the eat_ forms, but record "expected `...`" when absent.
-  auto expect_keyword(StringView word, Token& out) -> bool;
+  auto expect_keyword(KeywordName word, Token& out) -> bool;
   auto expect_punct1(char ch, Token& out) -> bool {
     out = eat_punct1(ch);
     if (out) return true;
@@ -222,8 +223,9 @@ inline auto ParseStream::peek(size_t n) const -> const Token& {
   return t != nullptr ? *t : kAbsent;
 }
 
-inline auto ParseStream::peek_keyword(StringView word, size_t n) const -> bool {
-  return peek(n).is_keyword(word);
+inline auto ParseStream::peek_keyword(KeywordName word, size_t n) const
+    -> bool {
+  return peek(n).keyword() == word.number();
 }
 
 inline auto ParseStream::peek_ident(size_t n) const -> bool {
@@ -258,7 +260,7 @@ inline auto ParseStream::eat_punct2(StringView op) -> Op2 {
   return result;
 }
 
-inline auto ParseStream::eat_keyword(StringView word) -> Token {
+inline auto ParseStream::eat_keyword(KeywordName word) -> Token {
   return peek_keyword(word) ? take() : Token();
 }
 
@@ -274,7 +276,7 @@ class Lookahead {
  public:
   explicit Lookahead(const ParseStream& stream) : stream_(stream) {}
 
-  auto peek_keyword(StringView word) -> bool;
+  auto peek_keyword(KeywordName word) -> bool;
   auto peek_punct(StringView op) -> bool;
   auto peek_ident() -> bool;
   auto peek_lifetime() -> bool;

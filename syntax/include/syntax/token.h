@@ -13,10 +13,9 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "syntax/edition.h"
-#include "syntax/optional.h"
+#include "syntax/keyword.h"
 #include "syntax/span.h"
 #include "syntax/string_view.h"
 
@@ -41,72 +40,6 @@ enum class Spacing : uint8_t { Alone, Joint };
 // Sentinel for a token built by the engine rather than read from the input.
 inline constexpr uint32_t kNoOrigin = 0xffff'ffffu;
 
-// The first edition in which `w` is a strict or reserved keyword (and so
-// names nothing unless written raw), or nullopt for a word that never is.
-// Contextual keywords (`union`, `auto`, `default`, ...) are not reserved.
-// Every identifier of a source is classified once, so the first character
-// picks the few keywords worth comparing.
-[[nodiscard]] constexpr auto reserved_since(StringView w) -> Optional<Edition> {
-  constexpr Optional<Edition> always = Edition::E2015;
-  constexpr Optional<Edition> never = nullopt;
-  auto any = [&](std::initializer_list<StringView> words) {
-    for (StringView word : words) {
-      if (w == word) return always;
-    }
-    return never;
-  };
-  if (w.empty() || w.size() > 8) return never;
-  switch (w[0]) {
-    case '_':
-      return w.size() == 1 ? always : never;
-    case 'a':
-      if (w == "async" || w == "await") return Edition::E2018;
-      return any({"as", "abstract"});
-    case 'b':
-      return any({"box", "break", "become"});
-    case 'c':
-      return any({"const", "crate", "continue"});
-    case 'd':
-      if (w == "dyn") return Edition::E2018;
-      return any({"do"});
-    case 'e':
-      return any({"else", "enum", "extern"});
-    case 'f':
-      return any({"fn", "for", "false", "final"});
-    case 'g':
-      return w == "gen" ? Optional<Edition>(Edition::E2024) : never;
-    case 'i':
-      return any({"if", "in", "impl"});
-    case 'l':
-      return any({"let", "loop"});
-    case 'm':
-      return any({"mod", "mut", "move", "macro", "match"});
-    case 'o':
-      return any({"override"});
-    case 'p':
-      return any({"pub", "priv"});
-    case 'r':
-      return any({"ref", "return"});
-    case 's':
-      return any({"self", "super", "static", "struct"});
-    case 'S':
-      return any({"Self"});
-    case 't':
-      if (w == "try") return Edition::E2018;
-      return any({"true", "type", "trait", "typeof"});
-    case 'u':
-      return any({"use", "unsafe", "unsized"});
-    case 'v':
-      return any({"virtual"});
-    case 'w':
-      return any({"where", "while"});
-    case 'y':
-      return any({"yield"});
-    default:
-      return never;
-  }
-}
-
 class Token {
  public:
   constexpr Token() = default;
@@ -119,8 +52,10 @@ class Token {
     t.flags_ = raw ? kRaw : 0;
     // Classified once here, as the parser asks for nearly every identifier
     // whether it is a keyword, often more than once.
-    if (auto since = reserved_since(text); since && !raw) {
-      t.ch_ = static_cast<char>(1 + static_cast<uint8_t>(*since));
+    if (!raw) {
+      t.keyword_ = __builtin_is_constant_evaluated() ? keyword_number_of(text)
+                                                     : keyword_number(text);
+      t.ch_ = static_cast<char>(kKeywords[t.keyword_].reserved);
     }
     return t;
   }
@@ -229,6 +164,9 @@ class Token {
     }
     return true;
   }
+  // A non-raw identifier's number in kKeywords (keyword.h); 0 for other
+  // words, raw identifiers and other tokens.
+  [[nodiscard]] constexpr auto keyword() const -> uint8_t { return keyword_; }
   // A non-raw identifier that is a strict or reserved keyword in `edition`.
   [[nodiscard]] constexpr auto is_reserved(Edition edition) const -> bool {
     return kind_ == TokenKind::Ident && ch_ != 0 &&
@@ -267,8 +205,10 @@ class Token {
   TokenKind kind_ = TokenKind::Absent;
   uint8_t flags_ = 0;
   // Punctuation character; delimiter of Open/Close; for an identifier, 0 or
-  // 1 + the edition from which it is reserved (see reserved_since).
+  // 1 + the edition from which it is reserved (kKeywords).
   char ch_ = 0;
+  // See keyword().
+  uint8_t keyword_ = 0;
 };
 
 static_assert(sizeof(Token) == 24,

@@ -1005,9 +1005,9 @@ auto can_begin_expr(const ParseStream& in) -> bool {
   }
 }
 
-auto peek_edition_keyword(const ParseStream& in, StringView word, size_t n)
+auto peek_edition_keyword(const ParseStream& in, KeywordName word, size_t n)
     -> bool {
-  return in.peek_keyword(word, n) && in.is_keyword(word);
+  return in.peek_keyword(word, n) && in.is_keyword(word.text());
 }
 
 auto peek_outer_attr(const ParseStream& in) -> bool {

@@ -65,7 +65,7 @@ auto parse_expr_after_operand(ParseStream& in, Expr* operand,
 
 // A keyword that only some editions reserve (`async`, `await`, `try`,
 // `gen`): reserved in this parse's edition and written without `r#`.
-[[nodiscard]] auto peek_edition_keyword(const ParseStream& in, StringView word,
+[[nodiscard]] auto peek_edition_keyword(const ParseStream& in, KeywordName word,
                                         size_t n = 0) -> bool;
 
 // `#[` ahead: outer attributes to parse.

@@ -66,8 +66,9 @@ auto none_group_is_visibility(const ParseStream& in) -> bool {
 // default or final.
 auto peek_default(const ParseStream& in) -> bool {
   if (!in.peek_keyword("default") && !in.peek_keyword("final")) return false;
-  for (StringView word :
-       {"fn", "const", "type", "impl", "unsafe", "async", "extern", "safe"}) {
+  static constexpr KeywordName kDefaultable[] = {
+      "fn", "const", "type", "impl", "unsafe", "async", "extern", "safe"};
+  for (KeywordName word : kDefaultable) {
     if (in.peek_keyword(word, 1)) return true;
   }
   return false;
@@ -390,7 +391,9 @@ auto peek_item(const ParseStream& in) -> bool {
     return !in.peek_keyword("async", 1) || peek_fn(in, 0);
   }
   if (word == "unsafe") {
-    for (StringView next : {"fn", "impl", "trait", "auto", "extern", "mod"}) {
+    static constexpr KeywordName kUnsafeItems[] = {"fn",   "impl",   "trait",
+                                                   "auto", "extern", "mod"};
+    for (KeywordName next : kUnsafeItems) {
       if (in.peek_keyword(next, 1)) return true;
     }
     return false;

@@ -26,8 +26,8 @@ ParseStream::ParseStream(TokenSlice trees, ParseState& state, Span end_span)
       end_span_(end_span) {}
 
 auto ParseStream::is_keyword(StringView word) const -> bool {
-  auto since = reserved_since(word);
-  return since && state_->edition() >= *since;
+  uint8_t since = reserved_since(word);
+  return since != 0 && static_cast<uint8_t>(state_->edition()) + 1 >= since;
 }
 
 auto ParseStream::peek_any_ident(size_t n) const -> bool {
@@ -58,10 +58,10 @@ auto ParseStream::eat_punct(StringView op) -> Op3 {
   return result;
 }
 
-auto ParseStream::expect_keyword(StringView word, Token& out) -> bool {
+auto ParseStream::expect_keyword(KeywordName word, Token& out) -> bool {
   out = eat_keyword(word);
   if (out) return true;
-  fail_here("expected " + backticked(word));
+  fail_here("expected " + backticked(word.text()));
   return false;
 }
 
@@ -161,9 +161,9 @@ auto ParseStream::expect_end() const -> bool {
   return false;
 }
 
-auto Lookahead::peek_keyword(StringView word) -> bool {
+auto Lookahead::peek_keyword(KeywordName word) -> bool {
   if (stream_.peek_keyword(word)) return true;
-  expected(backticked(word));
+  expected(backticked(word.text()));
   return false;
 }
 
