@@ -80,6 +80,15 @@ auto check_no_receiver_name(Context context, const syntax::Signature& sig,
   return false;
 }
 
+// A pattern ends Joint when a `:` followed it (`key..: T`); before the `=`
+// of a `let` it must not join it (`..=`).
+void end_alone(TokenStream& out) {
+  auto entries = out.mutable_entries();
+  if (!entries.empty() && entries.back().kind() == syntax::TokenKind::Punct) {
+    entries.back().set_spacing(Spacing::Alone);
+  }
+}
+
 // The statements that move each argument into the async block, in order.
 auto rebind_args(syntax::Arena& arena, const syntax::Signature& sig,
                  TokenStream& decls) -> bool {
@@ -110,6 +119,7 @@ auto rebind_args(syntax::Arena& arena, const syntax::Signature& sig,
     }
     b.push_ident("let");
     syntax::print(*typed->pat, decls);
+    end_alone(decls);
     b.push_punct("=").group(Delimiter::Brace, [&](TokenBuilder& inner) {
       inner.push_ident("let").push(name).push_punct("=").push(name).push_punct(
           ";");

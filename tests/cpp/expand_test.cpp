@@ -266,6 +266,10 @@ TEST(ExpandTest, ArgumentRebinding) {
       patterns.contains("(mut __arg0: (u8, u8), s: String, &(x, y): &'life0 "
                         "(u8, u8), r: (&'life1 str))"))
       << patterns.text();
+  // A pattern that ended Joint before its `:` does not join the `=`.
+  Expansion range("", "impl T for S { async fn f(&self, k..: u8) {} }");
+  EXPECT_TRUE(range.contains("let k.. = { let __arg1 = __arg1; __arg1 };"))
+      << range.text();
   // `ref` bindings keep their reference types: `s` is `&mut String`.
   EXPECT_TRUE(
       patterns.contains("let (mut a, mut b) = { let __arg0 = __arg0; __arg0 }; "
