@@ -1,4 +1,5 @@
-// Arbitrary bytes through lexer, parser, printer and the macro's expansion:
+// Arbitrary bytes through lexer, parser, printer and the macro's expansion,
+// with `$( ... )` read as an invisible group (invisible_groups.h):
 //   - a text that lexes and parses as a file prints back to the very tokens
 //     it was lexed into, but for the lifetime parameters that the printer
 //     moves to the front of each generic parameter list;
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "host_call.h"
+#include "invisible_groups.h"
 #include "printing_order.h"
 #include "syntax/compare.h"
 #include "syntax/dump.h"
@@ -130,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   syntax::Arena arena;
   syntax::LexResult lexed = syntax::lex(source, map, arena);
   if (!lexed.ok()) return 0;
-  TokenSlice tokens = lexed.stream().entries();
+  syntax::TokenStream grouped =
+      velkan::fuzz::with_invisible_groups(lexed.stream().entries());
+  TokenSlice tokens = grouped.entries();
 
   syntax::File* first = parse_file(tokens, arena);
   if (first == nullptr) return 0;

@@ -1,0 +1,2 @@
+impl T for S { $($(async fref(&self) {})) $(type A = u8;) }
+trait T { $(fn f();) }
