@@ -406,6 +406,9 @@ TEST(ParseItems, Errors) {
       {"fn f {}", "1:6: expected `(`"},
       {"fn f(a: u8 b: u8) {}", "1:12: expected `,`"},
       {"fn f(a:) {}", "1:8: unexpected end of input, expected type"},
+      // `:::` is `::` then `:`, as the compiler reads it.
+      {"fn f((a, b):::u8) {}", "1:12: expected `:`"},
+      {"struct S { a:::u8 }", "1:13: expected `:`"},
       {"struct S x", "1:10: expected one of: `<`, `where`, `{`, `;`, `(`"},
       {"struct S(u8)", "call_site: unexpected end of input, expected `;`"},
       {"struct S where T: X = 1;", "1:21: expected `{` or `;`"},

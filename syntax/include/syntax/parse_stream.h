@@ -265,6 +265,9 @@ inline auto ParseStream::eat_keyword(KeywordName word) -> Token {
 }
 
 inline auto ParseStream::eat_punct1(char ch) -> Token {
+  // A `:` joint with another `:` is the start of a `::`, as the compiler
+  // reads `:::` (`::` then `:`).
+  if (ch == ':' && peek_punct("::")) return Token();
   return peek(0).is_punct(ch) ? take() : Token();
 }
 
