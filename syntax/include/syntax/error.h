@@ -15,19 +15,21 @@ struct ErrorMessage {
   String text;
 };
 
+// Errors are made, moved and destroyed out of line: they are the rare path
+// of nearly every parse and rewrite function, which need not each compile
+// the message vector's code.
 class Error {
  public:
   // A message at one span: start and end are both `span`.
-  [[nodiscard]] static auto at(Span span, String text) -> Error {
-    return between(span, span, syntax::move(text));
-  }
+  [[nodiscard]] static auto at(Span span, String text) -> Error;
   // A message covering `start` to `end`, such as a whole type or path.
-  [[nodiscard]] static auto between(Span start, Span end, String text)
-      -> Error {
-    Error error;
-    error.messages_.push_back({start, end, syntax::move(text)});
-    return error;
-  }
+  [[nodiscard]] static auto between(Span start, Span end, String text) -> Error;
+
+  Error(const Error& other);
+  Error(Error&& other) noexcept;
+  auto operator=(const Error& other) -> Error&;
+  auto operator=(Error&& other) noexcept -> Error&;
+  ~Error();
 
   // Appends the messages of `other` after this error's own.
   void combine(Error other);
@@ -42,7 +44,7 @@ class Error {
   [[nodiscard]] auto span() const -> Span { return messages_.front().start; }
 
  private:
-  Error() = default;
+  Error();
   Vector<ErrorMessage> messages_;
 };
 

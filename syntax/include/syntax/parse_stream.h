@@ -63,9 +63,7 @@ class ParseState {
     return *error_;
   }
   // Records `error` unless an earlier one is already recorded.
-  void fail(Error error) {
-    if (!error_) error_ = syntax::move(error);
-  }
+  void fail(Error error);
 
   // Nesting depth, maintained by DepthGuard.
   int depth = 0;

@@ -19,6 +19,10 @@ auto backticked(StringView text) -> String {
 
 }  // namespace
 
+void ParseState::fail(Error error) {
+  if (!error_) error_ = syntax::move(error);
+}
+
 ParseStream::ParseStream(TokenSlice trees, ParseState& state, Span end_span)
     : pos_(trees.data()),
       end_(trees.data() + trees.size()),

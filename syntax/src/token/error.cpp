@@ -7,6 +7,23 @@
 
 namespace syntax {
 
+auto Error::at(Span span, String text) -> Error {
+  return between(span, span, syntax::move(text));
+}
+
+auto Error::between(Span start, Span end, String text) -> Error {
+  Error error;
+  error.messages_.push_back({start, end, syntax::move(text)});
+  return error;
+}
+
+Error::Error() = default;
+Error::Error(const Error& other) = default;
+Error::Error(Error&& other) noexcept = default;
+auto Error::operator=(const Error& other) -> Error& = default;
+auto Error::operator=(Error&& other) noexcept -> Error& = default;
+Error::~Error() = default;
+
 void Error::combine(Error other) {
   for (ErrorMessage& message : other.messages_) {
     messages_.push_back(syntax::move(message));
