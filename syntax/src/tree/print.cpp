@@ -234,7 +234,10 @@ void print(const TypeParam& node, TokenStream& out) {
 void print(const WhereClause& node, TokenStream& out) {
   if (!node.where_kw.present()) {
     if (node.predicates.empty()) return;
-    out.push(Token::ident("where", Span::call_site()));
+    // Made at compile time: a keyword's classification is not worth
+    // compiling here for one token.
+    static constexpr Token kWhere = Token::ident("where", Span::call_site());
+    out.push(kWhere);
   }
   print_fields(node, out);
 }
