@@ -24,16 +24,10 @@ class Vector {
   Vector() = default;
   Vector(size_t count, const T& value) { resize(count, value); }
   Vector(std::initializer_list<T> values) {
-    reserve(values.size());
-    for (const T& value : values) push_back(value);
+    append(values.begin(), values.end());
   }
   Vector(const Vector& other) { append(other.begin(), other.end()); }
-  Vector(Vector&& other) noexcept
-      : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-    other.capacity_ = 0;
-  }
+  Vector(Vector&& other) noexcept { take(other); }
   auto operator=(const Vector& other) -> Vector& {
     if (this != &other) {
       clear();
@@ -44,139 +38,146 @@ class Vector {
   auto operator=(Vector&& other) noexcept -> Vector& {
     if (this != &other) {
       release();
-      data_ = other.data_;
-      size_ = other.size_;
-      capacity_ = other.capacity_;
-      other.data_ = nullptr;
-      other.size_ = 0;
-      other.capacity_ = 0;
+      take(other);
     }
     return *this;
   }
   ~Vector() { release(); }
 
-  [[nodiscard]] auto begin() -> T* { return data_; }
-  [[nodiscard]] auto end() -> T* { return data_ + size_; }
-  [[nodiscard]] auto begin() const -> const T* { return data_; }
-  [[nodiscard]] auto end() const -> const T* { return data_ + size_; }
-  [[nodiscard]] auto data() -> T* { return data_; }
-  [[nodiscard]] auto data() const -> const T* { return data_; }
-  [[nodiscard]] auto size() const -> size_t { return size_; }
-  [[nodiscard]] auto capacity() const -> size_t { return capacity_; }
-  [[nodiscard]] auto empty() const -> bool { return size_ == 0; }
-  [[nodiscard]] auto operator[](size_t i) -> T& { return data_[i]; }
-  [[nodiscard]] auto operator[](size_t i) const -> const T& { return data_[i]; }
-  [[nodiscard]] auto front() -> T& { return data_[0]; }
-  [[nodiscard]] auto front() const -> const T& { return data_[0]; }
-  [[nodiscard]] auto back() -> T& { return data_[size_ - 1]; }
-  [[nodiscard]] auto back() const -> const T& { return data_[size_ - 1]; }
+  // Pointers, as the standard vector keeps them: the common push_back is a
+  // compare, a store and an increment.
+  [[nodiscard]] auto begin() -> T* { return begin_; }
+  [[nodiscard]] auto end() -> T* { return end_; }
+  [[nodiscard]] auto begin() const -> const T* { return begin_; }
+  [[nodiscard]] auto end() const -> const T* { return end_; }
+  [[nodiscard]] auto data() -> T* { return begin_; }
+  [[nodiscard]] auto data() const -> const T* { return begin_; }
+  [[nodiscard]] auto size() const -> size_t {
+    return static_cast<size_t>(end_ - begin_);
+  }
+  [[nodiscard]] auto capacity() const -> size_t {
+    return static_cast<size_t>(capacity_end_ - begin_);
+  }
+  [[nodiscard]] auto empty() const -> bool { return end_ == begin_; }
+  [[nodiscard]] auto operator[](size_t i) -> T& { return begin_[i]; }
+  [[nodiscard]] auto operator[](size_t i) const -> const T& {
+    return begin_[i];
+  }
+  [[nodiscard]] auto front() -> T& { return *begin_; }
+  [[nodiscard]] auto front() const -> const T& { return *begin_; }
+  [[nodiscard]] auto back() -> T& { return end_[-1]; }
+  [[nodiscard]] auto back() const -> const T& { return end_[-1]; }
 
   void push_back(const T& value) {
-    if (size_ == capacity_) {
-      T copy = value;  // `value` may live in this vector
-      grow(size_ + 1);
-      ::new (static_cast<void*>(data_ + size_)) T(syntax::move(copy));
-    } else {
-      ::new (static_cast<void*>(data_ + size_)) T(value);
+    if (end_ == capacity_end_) {
+      grow_and_push(value);
+      return;
     }
-    ++size_;
+    ::new (static_cast<void*>(end_)) T(value);
+    ++end_;
   }
   void push_back(T&& value) {
-    if (size_ == capacity_) {
-      T moved = syntax::move(value);  // `value` may live in this vector
-      grow(size_ + 1);
-      ::new (static_cast<void*>(data_ + size_)) T(syntax::move(moved));
-    } else {
-      ::new (static_cast<void*>(data_ + size_)) T(syntax::move(value));
+    if (end_ == capacity_end_) {
+      grow_and_push(syntax::move(value));
+      return;
     }
-    ++size_;
+    ::new (static_cast<void*>(end_)) T(syntax::move(value));
+    ++end_;
   }
   template <class... Args>
   auto emplace_back(Args&&... args) -> T& {
-    if (size_ == capacity_) grow(size_ + 1);
-    T* slot = ::new (static_cast<void*>(data_ + size_))
-        T(syntax::forward<Args>(args)...);
-    ++size_;
+    if (end_ == capacity_end_) reallocate(grown(size() + 1));
+    T* slot =
+        ::new (static_cast<void*>(end_)) T(syntax::forward<Args>(args)...);
+    ++end_;
     return *slot;
   }
   // Appends copies of [first, last), which may lie in this vector.
   void append(const T* first, const T* last) {
     auto count = static_cast<size_t>(last - first);
     if (count == 0) return;
-    if (size_ + count <= capacity_) {
-      copy_to(data_ + size_, first, count);
-    } else {
-      // The range is copied before the old storage is released.
-      size_t capacity =
-          capacity_ * 2 > size_ + count ? capacity_ * 2 : size_ + count;
-      T* data = static_cast<T*>(::operator new(capacity * sizeof(T)));
-      copy_to(data + size_, first, count);
-      move_to(data);
-      data_ = data;
-      capacity_ = capacity;
+    if (count <= static_cast<size_t>(capacity_end_ - end_)) {
+      copy_to(end_, first, count);
+      end_ += count;
+      return;
     }
-    size_ += count;
+    // The range is copied before the old storage is released.
+    size_t size = this->size();
+    size_t capacity = grown(size + count);
+    T* data = allocate(capacity);
+    copy_to(data + size, first, count);
+    move_to(data);
+    begin_ = data;
+    end_ = data + size + count;
+    capacity_end_ = data + capacity;
   }
   void pop_back() {
-    --size_;
-    if constexpr (!std::is_trivially_destructible_v<T>) data_[size_].~T();
+    --end_;
+    if constexpr (!std::is_trivially_destructible_v<T>) end_->~T();
   }
   // Removes the element at `position`, which points into this vector.
   void erase(const T* position) {
-    auto at = static_cast<size_t>(position - data_);
-    for (size_t i = at; i + 1 < size_; ++i) {
-      data_[i] = syntax::move(data_[i + 1]);
+    for (T* p = begin_ + (position - begin_); p + 1 < end_; ++p) {
+      *p = syntax::move(p[1]);
     }
     pop_back();
   }
   void reserve(size_t count) {
-    if (count > capacity_) reallocate(count);
+    if (count > capacity()) reallocate(count);
   }
   void resize(size_t count, const T& value = T()) {
-    if (count < size_) {
-      truncate(count);
+    if (count < size()) {
+      truncate(begin_ + count);
       return;
     }
     reserve(count);
-    for (size_t i = size_; i < count; ++i) {
-      ::new (static_cast<void*>(data_ + i)) T(value);
+    for (T* end = begin_ + count; end_ != end; ++end_) {
+      ::new (static_cast<void*>(end_)) T(value);
     }
-    size_ = count;
   }
-  void clear() { truncate(0); }
+  void clear() { truncate(begin_); }
 
  private:
-  void truncate(size_t count) {
-    if constexpr (!std::is_trivially_destructible_v<T>) {
-      for (size_t i = count; i < size_; ++i) data_[i].~T();
-    }
-    size_ = count;
+  static auto allocate(size_t capacity) -> T* {
+    return static_cast<T*>(::operator new(capacity * sizeof(T)));
   }
-  // Room for at least `needed` elements: the capacity doubles, so a run of
-  // push_back costs amortised constant time.
-  void grow(size_t needed) {
-    size_t capacity = capacity_ * 2 > needed ? capacity_ * 2 : needed;
-    reallocate(capacity < 4 ? 4 : capacity);
+  // The capacity for `needed` elements: it doubles, so a run of push_back
+  // costs amortised constant time.
+  [[nodiscard]] auto grown(size_t needed) const -> size_t {
+    size_t doubled = capacity() * 2;
+    size_t capacity = doubled > needed ? doubled : needed;
+    return capacity < 4 ? 4 : capacity;
+  }
+  // The rare path of push_back, out of line so that the common one stays
+  // small where it is inlined.
+  template <class U>
+  [[gnu::noinline]] void grow_and_push(U&& value) {
+    T copy(syntax::forward<U>(value));  // `value` may live in this vector
+    reallocate(grown(size() + 1));
+    ::new (static_cast<void*>(end_)) T(syntax::move(copy));
+    ++end_;
   }
   void reallocate(size_t capacity) {
-    T* data = static_cast<T*>(::operator new(capacity * sizeof(T)));
+    size_t size = this->size();
+    T* data = allocate(capacity);
     move_to(data);
-    data_ = data;
-    capacity_ = capacity;
+    begin_ = data;
+    end_ = data + size;
+    capacity_end_ = data + capacity;
   }
   // Moves the elements to `data` and releases the old storage.
   void move_to(T* data) {
     if constexpr (kTrivial) {
-      if (size_ > 0) {
-        std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(T));
+      if (end_ != begin_) {
+        std::memcpy(static_cast<void*>(data), begin_, size() * sizeof(T));
       }
     } else {
-      for (size_t i = 0; i < size_; ++i) {
-        ::new (static_cast<void*>(data + i)) T(syntax::move(data_[i]));
-        data_[i].~T();
+      for (T* p = begin_; p != end_; ++p, ++data) {
+        ::new (static_cast<void*>(data)) T(syntax::move(*p));
+        p->~T();
       }
     }
-    ::operator delete(data_);
+    ::operator delete(begin_);
   }
   static void copy_to(T* to, const T* from, size_t count) {
     // No object is larger than half the address space; saying so keeps
@@ -185,20 +186,32 @@ class Vector {
     if constexpr (kTrivial) {
       std::memcpy(static_cast<void*>(to), from, count * sizeof(T));
     } else {
-      for (size_t i = 0; i < count; ++i)
+      for (size_t i = 0; i < count; ++i) {
         ::new (static_cast<void*>(to + i)) T(from[i]);
+      }
     }
   }
+  void truncate(T* end) {
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      for (T* p = end; p != end_; ++p) p->~T();
+    }
+    end_ = end;
+  }
+  void take(Vector& other) {
+    begin_ = other.begin_;
+    end_ = other.end_;
+    capacity_end_ = other.capacity_end_;
+    other.begin_ = other.end_ = other.capacity_end_ = nullptr;
+  }
   void release() {
-    truncate(0);
-    ::operator delete(data_);
-    data_ = nullptr;
-    capacity_ = 0;
+    truncate(begin_);
+    ::operator delete(begin_);
+    begin_ = end_ = capacity_end_ = nullptr;
   }
 
-  T* data_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
+  T* begin_ = nullptr;
+  T* end_ = nullptr;
+  T* capacity_end_ = nullptr;
 };
 
 }  // namespace syntax
