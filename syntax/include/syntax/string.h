@@ -87,7 +87,10 @@ class String {
     return *this;
   }
   auto append(size_t count, char c) -> String& {
-    reserve(size_ + count);
+    // Doubling, as append(text) does: the dump indents line by line.
+    if (size_ + count > capacity_) {
+      reserve(capacity_ * 2 > size_ + count ? capacity_ * 2 : size_ + count);
+    }
     std::memset(data_ + size_, c, count);
     size_ += count;
     data_[size_] = '\0';
