@@ -243,8 +243,8 @@ fn input_span(entry: usize, part: u32) -> u32 {
     abi::SPAN_FIRST_INPUT + SPAN_PARTS * entry as u32 + part
 }
 
-/// A group being flattened: the rest of its enclosing stream (empty for the
-/// tree being flattened) and its Open entry.
+/// A group being flattened: the rest of its enclosing stream (empty at the
+/// top, whose trees come from elsewhere) and its Open entry.
 struct OpenGroup {
     parent: token_stream::IntoIter,
     open: usize,
@@ -277,9 +277,7 @@ impl Input {
     ) -> Result<Input, String> {
         let mut input =
             Input { entries: Vec::new(), args_len: 0, text: String::new(), trees: Vec::new() };
-        for tree in args {
-            input.push_tree(tree);
-        }
+        input.push_trees(args.into_iter());
         input.args_len = input.entries.len();
         let mut trees: Vec<TokenTree> = item.into_iter().collect();
         let body = match trees.last() {
@@ -290,9 +288,7 @@ impl Input {
             }
             _ => None,
         };
-        for tree in trees {
-            input.push_tree(tree);
-        }
+        input.push_trees(trees.into_iter());
         if let Some(TokenTree::Group(body)) = body {
             input.push_body(body);
         }
@@ -330,9 +326,7 @@ impl Input {
             return;
         }
         self.push(entry, Some(TokenTree::Group(body)));
-        for tree in members {
-            self.push_tree(tree);
-        }
+        self.push_trees(members.into_iter());
         self.push_close(open);
     }
 
@@ -348,15 +342,15 @@ impl Input {
         );
     }
 
-    /// One tree, a group with everything inside it.
-    fn push_tree(&mut self, tree: TokenTree) {
-        let (mut current, open) = match self.push_entry(tree) {
-            Some(group) => group,
-            None => return,
-        };
-        let mut groups = vec![OpenGroup { parent: TokenStream::new().into_iter(), open }];
+    /// The trees of `top`, each group with everything inside it.
+    fn push_trees<I: Iterator<Item = TokenTree>>(&mut self, mut top: I) {
+        // The groups being flattened, innermost last; `current` is the rest
+        // of the innermost one's stream (of none at the top).
+        let mut groups: Vec<OpenGroup> = Vec::new();
+        let mut current = TokenStream::new().into_iter();
         loop {
-            let tree = match current.next() {
+            let next = if groups.is_empty() { top.next() } else { current.next() };
+            let tree = match next {
                 Some(tree) => tree,
                 None => match groups.pop() {
                     Some(group) => {
@@ -367,71 +361,65 @@ impl Input {
                     None => break,
                 },
             };
-            if let Some((inner, open)) = self.push_entry(tree) {
-                groups.push(OpenGroup { parent: std::mem::replace(&mut current, inner), open });
-            }
-        }
-    }
-
-    /// The entry of one tree; for a group, its Open entry, and the trees
-    /// inside it with the entry's index, for the caller to push next.
-    fn push_entry(&mut self, tree: TokenTree) -> Option<(token_stream::IntoIter, usize)> {
-        let index = self.entries.len();
-        let span = input_span(index, PART_TREE);
-        match &tree {
-            TokenTree::Group(group) => {
-                let entry = abi::Token {
-                    kind: abi::KIND_OPEN,
-                    value: encode_delimiter(group.delimiter()),
-                    span,
-                    open_span: input_span(index, PART_OPEN),
-                    ..abi::Token::EMPTY
-                };
-                let inner = group.stream().into_iter();
-                self.push(entry, Some(tree));
-                return Some((inner, index));
-            }
-            TokenTree::Ident(ident) => {
-                // Written straight into the text buffer: no String per token.
-                let start = self.text.len();
-                let _ = write!(self.text, "{ident}");
-                let mut flags = 0;
-                if self.text[start..].starts_with("r#") {
-                    self.text.replace_range(start..start + 2, "");
-                    flags = abi::FLAG_RAW;
+            let index = self.entries.len();
+            let span = input_span(index, PART_TREE);
+            match &tree {
+                TokenTree::Group(group) => {
+                    let entry = abi::Token {
+                        kind: abi::KIND_OPEN,
+                        value: encode_delimiter(group.delimiter()),
+                        span,
+                        open_span: input_span(index, PART_OPEN),
+                        ..abi::Token::EMPTY
+                    };
+                    let inner = group.stream().into_iter();
+                    self.push(entry, Some(tree));
+                    groups.push(OpenGroup {
+                        parent: std::mem::replace(&mut current, inner),
+                        open: index,
+                    });
                 }
-                let text_len = (self.text.len() - start) as u32;
-                let entry = abi::Token {
-                    kind: abi::KIND_IDENT,
-                    text_len,
-                    flags,
-                    span,
-                    ..abi::Token::EMPTY
-                };
-                self.push(entry, Some(tree));
-            }
-            TokenTree::Punct(punct) => {
-                let flags = if punct.spacing() == Spacing::Joint { abi::FLAG_JOINT } else { 0 };
-                // Punctuation characters are ASCII.
-                let entry = abi::Token {
-                    kind: abi::KIND_PUNCT,
-                    value: punct.as_char() as u8,
-                    flags,
-                    span,
-                    ..abi::Token::EMPTY
-                };
-                self.push(entry, Some(tree));
-            }
-            TokenTree::Literal(literal) => {
-                let start = self.text.len();
-                let _ = write!(self.text, "{literal}");
-                let text_len = (self.text.len() - start) as u32;
-                let entry =
-                    abi::Token { kind: abi::KIND_LITERAL, text_len, span, ..abi::Token::EMPTY };
-                self.push(entry, Some(tree));
+                TokenTree::Ident(ident) => {
+                    // Written straight into the text buffer: no String per token.
+                    let start = self.text.len();
+                    let _ = write!(self.text, "{ident}");
+                    let mut flags = 0;
+                    if self.text[start..].starts_with("r#") {
+                        self.text.replace_range(start..start + 2, "");
+                        flags = abi::FLAG_RAW;
+                    }
+                    let text_len = (self.text.len() - start) as u32;
+                    let entry = abi::Token {
+                        kind: abi::KIND_IDENT,
+                        text_len,
+                        flags,
+                        span,
+                        ..abi::Token::EMPTY
+                    };
+                    self.push(entry, Some(tree));
+                }
+                TokenTree::Punct(punct) => {
+                    let flags = if punct.spacing() == Spacing::Joint { abi::FLAG_JOINT } else { 0 };
+                    // Punctuation characters are ASCII.
+                    let entry = abi::Token {
+                        kind: abi::KIND_PUNCT,
+                        value: punct.as_char() as u8,
+                        flags,
+                        span,
+                        ..abi::Token::EMPTY
+                    };
+                    self.push(entry, Some(tree));
+                }
+                TokenTree::Literal(literal) => {
+                    let start = self.text.len();
+                    let _ = write!(self.text, "{literal}");
+                    let text_len = (self.text.len() - start) as u32;
+                    let entry =
+                        abi::Token { kind: abi::KIND_LITERAL, text_len, span, ..abi::Token::EMPTY };
+                    self.push(entry, Some(tree));
+                }
             }
         }
-        None
     }
 
     fn push(&mut self, entry: abi::Token, tree: Option<TokenTree>) {
