@@ -3,7 +3,9 @@
 # for SECONDS (default 60), starting from the seeds in fuzz/corpus/ and the
 # inputs that once failed in fuzz/crashes/. Fails when a target finds a
 # crash, a leak, a timeout or a failed check; the input that failed is kept
-# under ARTIFACTS (default BUILD/fuzz-artifacts).
+# under ARTIFACTS (default BUILD/fuzz-artifacts). parse_fuzz reads `$( ... )`
+# in its input as an invisible group (fuzz/invisible_groups.h), the way a
+# macro_rules! fragment reaches the macro.
 #
 # usage: scripts/fuzz.sh [SECONDS]
 # env:   VELKAN_FUZZ_BUILD      build directory (default build-fuzz)
