@@ -211,10 +211,11 @@ class RepeatedGroups {
   // output entry `open`, if there is one.
   [[nodiscard]] auto find(uint32_t open) const -> syntax::Optional<uint32_t> {
     if (hash_[open] == kNotFresh) return syntax::nullopt;
-    const FirstGroup* found = first_with(hash_[open]);
-    if (found == nullptr) return syntax::nullopt;
-    const uint32_t earlier = found->open;
-    const uint32_t encoded = found->encoded;
+    if (first_.empty()) return syntax::nullopt;
+    const FirstGroup& found = first_[slot_for(hash_[open])];
+    if (!found.used) return syntax::nullopt;
+    const uint32_t earlier = found.open;
+    const uint32_t encoded = found.encoded;
     const uint32_t size = output_[open].inner_size() + 2;
     if (output_[earlier].inner_size() + 2 != size) return syntax::nullopt;
     for (uint32_t k = 0; k < size; ++k) {
@@ -230,15 +231,9 @@ class RepeatedGroups {
   void remember(uint32_t open, uint32_t encoded) {
     if (hash_[open] == kNotFresh) return;
     if (first_.empty()) return;
-    for (size_t slot = hash_[open] & (first_.size() - 1);;
-         slot = (slot + 1) & (first_.size() - 1)) {
-      FirstGroup& first = first_[slot];
-      if (!first.used) {
-        first = {hash_[open], open, encoded, true};
-        return;
-      }
-      if (first.hash == hash_[open]) return;  // the first one stays
-    }
+    FirstGroup& slot = first_[slot_for(hash_[open])];
+    // A group already there with this hash is the first: it stays.
+    if (!slot.used) slot = {hash_[open], open, encoded, true};
   }
 
  private:
@@ -276,14 +271,15 @@ class RepeatedGroups {
   };
   syntax::Vector<FirstGroup> first_;
 
-  [[nodiscard]] auto first_with(uint64_t hash) const -> const FirstGroup* {
-    if (first_.empty()) return nullptr;
-    for (size_t slot = hash & (first_.size() - 1);;
-         slot = (slot + 1) & (first_.size() - 1)) {
-      const FirstGroup& first = first_[slot];
-      if (!first.used) return nullptr;
-      if (first.hash == hash) return &first;
+  // The slot that holds `hash`, or the empty one where it goes: there is
+  // always one, as the table has room for twice the groups.
+  [[nodiscard]] auto slot_for(uint64_t hash) const -> size_t {
+    const size_t mask = first_.size() - 1;
+    size_t slot = hash & mask;
+    while (first_[slot].used && first_[slot].hash != hash) {
+      slot = (slot + 1) & mask;
     }
+    return slot;
   }
 };
 
