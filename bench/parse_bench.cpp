@@ -14,6 +14,7 @@
 // Benchmarks:
 //   Corpus/Lex            lexing alone
 //   Corpus/ParsePrint     parsing the lexed tokens and printing the tree
+//   Corpus/Print          printing the parsed trees alone
 //   Corpus/LexParsePrint  the three together
 //   Size/<bytes>          lex+parse+print of one text of about 10 KB, 100 KB,
 //                         1 MB and 10 MB (corpus files, each wrapped in a
@@ -267,6 +268,33 @@ void corpus_parse_print(benchmark::State& state) {
   set_rates(state, g_bytes, g_tokens);
 }
 
+// The files' trees, parsed once, for the print-only benchmark.
+struct ParsedFile {
+  std::unique_ptr<syntax::Arena> arena;
+  syntax::File* file;
+};
+
+void corpus_print(benchmark::State& state) {
+  std::vector<ParsedFile> parsed;
+  for (const LexedFile& lexed : g_lexed) {
+    auto arena = std::make_unique<syntax::Arena>();
+    syntax::ParseState parse_state(*arena,
+                                   syntax::ParseOptions{lexed.file->edition});
+    syntax::File* file = syntax::parse_whole(lexed.tokens.entries(),
+                                             parse_state, syntax::parse_file);
+    parsed.push_back({std::move(arena), file});
+  }
+  syntax::TokenStream printed;
+  for (auto _ : state) {
+    for (const ParsedFile& tree : parsed) {
+      printed.clear();
+      syntax::print(*tree.file, printed);
+      benchmark::DoNotOptimize(printed.entries().data());
+    }
+  }
+  set_rates(state, g_bytes, g_tokens);
+}
+
 void corpus_lex_parse_print(benchmark::State& state) {
   for (auto _ : state) {
     for (const SourceFile& file : g_files) {
@@ -367,6 +395,8 @@ auto main(int argc, char** argv) -> int {
   benchmark::RegisterBenchmark("Corpus/Lex", corpus_lex)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Corpus/ParsePrint", corpus_parse_print)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Corpus/Print", corpus_print)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Corpus/LexParsePrint", corpus_lex_parse_print)
       ->Unit(benchmark::kMillisecond);
