@@ -64,6 +64,7 @@ inline constexpr KeywordEntry kKeywords[] = {
     {"let", keyword_detail::kAlways},
     {"loop", keyword_detail::kAlways},
     {"macro", keyword_detail::kAlways},
+    {"macro_rules", 0},
     {"match", keyword_detail::kAlways},
     {"mod", keyword_detail::kAlways},
     {"move", keyword_detail::kAlways},
@@ -137,5 +138,11 @@ class KeywordName {
   StringView text_;
   uint8_t number_;
 };
+
+// The number of a word of kKeywords, found while compiling: for `case`
+// labels of a switch over Token::keyword().
+consteval auto keyword_of(const char* word) -> uint8_t {
+  return KeywordName(word).number();
+}
 
 }  // namespace syntax

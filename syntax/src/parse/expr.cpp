@@ -608,82 +608,67 @@ auto parse_infer(ParseStream& in) -> Expr* {
   return expr;
 }
 
-// An operand starting with a keyword; null without an error if none does.
-auto parse_keyword_operand(ParseStream& in, StringView word, Restrictions r)
+// An operand starting with a keyword (the token's number in kKeywords).
+auto parse_keyword_operand(ParseStream& in, uint8_t keyword, Restrictions r)
     -> Expr* {
-  switch (word.front()) {
-    case 'a':
-      if (word != "async") break;
+  switch (keyword) {
+    case keyword_of("async"):
       return peek_async_block(in) ? parse_async_block(in)
                                   : parse_closure(in, r);
-    case 'b':
-      if (word == "break") return parse_break(in, r);
-      if (word == "become") return parse_become(in);
+    case keyword_of("break"):
+      return parse_break(in, r);
+    case keyword_of("become"):
+      return parse_become(in);
+    case keyword_of("continue"):
+      return parse_continue(in);
+    case keyword_of("const"):
+      if (peek_closure_after(in, 1)) return parse_closure(in, r);
+      return parse_const_block(in);
+    case keyword_of("crate"):
+    case keyword_of("self"):
+    case keyword_of("super"):
+    case keyword_of("Self"):
+      return parse_path_expr(in, r);
+    case keyword_of("do"):
+      if (in.peek_keyword("yeet", 1)) return parse_yeet(in);
       break;
-    case 'c':
-      if (word == "continue") return parse_continue(in);
-      if (word == "const") {
-        if (peek_closure_after(in, 1)) return parse_closure(in, r);
-        return parse_const_block(in);
-      }
-      if (word == "crate") return parse_path_expr(in, r);
+    case keyword_of("false"):
+    case keyword_of("true"):
+      return parse_lit(in);
+    case keyword_of("for"):
+      return peek_closure_binder(in) ? parse_closure(in, r)
+                                     : parse_for(in, nullptr);
+    case keyword_of("gen"):
+      if (peek_async_block(in)) return parse_async_block(in);
       break;
-    case 'd':
-      if (word == "do" && in.peek_keyword("yeet", 1)) return parse_yeet(in);
+    case keyword_of("if"):
+      return parse_if(in);
+    case keyword_of("let"):
+      return parse_let(in, r);
+    case keyword_of("loop"):
+      return parse_loop(in, nullptr);
+    case keyword_of("match"):
+      return parse_match(in);
+    case keyword_of("move"):
+    case keyword_of("static"):
+      return parse_closure(in, r);
+    case keyword_of("return"):
+      return parse_return(in);
+    case keyword_of("try"):
+      if (in.peek_group(Delimiter::Brace, 1)) return parse_try_block(in);
+      if (in.peek_keyword("bikeshed", 1)) return parse_typed_try(in);
       break;
-    case 'f':
-      if (word == "false") return parse_lit(in);
-      if (word == "for") {
-        return peek_closure_binder(in) ? parse_closure(in, r)
-                                       : parse_for(in, nullptr);
-      }
+    case keyword_of("unsafe"):
+      return parse_unsafe_block(in);
+    case keyword_of("use"):
+      if (peek_closure_after(in, 1)) return parse_closure(in, r);
       break;
-    case 'g':
-      if (word == "gen" && peek_async_block(in)) return parse_async_block(in);
-      break;
-    case 'i':
-      if (word == "if") return parse_if(in);
-      break;
-    case 'l':
-      if (word == "let") return parse_let(in, r);
-      if (word == "loop") return parse_loop(in, nullptr);
-      break;
-    case 'm':
-      if (word == "match") return parse_match(in);
-      if (word == "move") return parse_closure(in, r);
-      break;
-    case 'r':
-      if (word == "return") return parse_return(in);
-      break;
-    case 's':
-      if (word == "self" || word == "super") return parse_path_expr(in, r);
-      if (word == "static") return parse_closure(in, r);
-      break;
-    case 'S':
-      if (word == "Self") return parse_path_expr(in, r);
-      break;
-    case 't':
-      if (word == "true") return parse_lit(in);
-      if (word == "try") {
-        if (in.peek_group(Delimiter::Brace, 1)) return parse_try_block(in);
-        if (in.peek_keyword("bikeshed", 1)) return parse_typed_try(in);
-      }
-      break;
-    case 'u':
-      if (word == "unsafe") return parse_unsafe_block(in);
-      if (word == "use" && peek_closure_after(in, 1)) {
-        return parse_closure(in, r);
-      }
-      break;
-    case 'w':
-      if (word == "while") return parse_while(in, nullptr);
-      break;
-    case 'y':
-      if (word == "yield") return parse_yield(in);
-      break;
-    case '_':
-      if (word == "_") return parse_infer(in);
-      break;
+    case keyword_of("while"):
+      return parse_while(in, nullptr);
+    case keyword_of("yield"):
+      return parse_yield(in);
+    case keyword_of("_"):
+      return parse_infer(in);
     default:
       break;
   }
@@ -724,7 +709,7 @@ auto parse_operand(ParseStream& in, Restrictions r) -> Expr* {
         }
         return parse_path_expr(in, r);
       }
-      return parse_keyword_operand(in, t.text(), r);
+      return parse_keyword_operand(in, t.keyword(), r);
     default:
       break;
   }

@@ -372,40 +372,55 @@ auto peek_item(const ParseStream& in) -> bool {
     return none_group_is_visibility(in) || peek_item(inner);
   }
   if (!first.is_ident() || first.is_raw()) return false;
-  StringView word = first.text();
-  if (word == "fn" || word == "struct" || word == "enum" || word == "trait" ||
-      word == "impl" || word == "mod" || word == "use" || word == "type" ||
-      word == "extern" || word == "pub") {
-    return true;
-  }
-  if (word == "static") {
-    // `static || ..` and `static move || ..` are coroutine closures.
-    return !in.peek_punct("|", 1) && !in.peek_keyword("move", 1);
-  }
-  if (word == "const") {
-    // `const { .. }` is a block, `const || ..` a closure.
-    if (in.peek_group(Delimiter::Brace, 1) || in.peek_punct("|", 1) ||
-        in.peek_keyword("move", 1) || in.peek_keyword("static", 1)) {
+  switch (first.keyword()) {
+    case keyword_of("fn"):
+    case keyword_of("struct"):
+    case keyword_of("enum"):
+    case keyword_of("trait"):
+    case keyword_of("impl"):
+    case keyword_of("mod"):
+    case keyword_of("use"):
+    case keyword_of("type"):
+    case keyword_of("extern"):
+    case keyword_of("pub"):
+      return true;
+    case keyword_of("static"):
+      // `static || ..` and `static move || ..` are coroutine closures.
+      return !in.peek_punct("|", 1) && !in.peek_keyword("move", 1);
+    case keyword_of("const"):
+      // `const { .. }` is a block, `const || ..` a closure.
+      if (in.peek_group(Delimiter::Brace, 1) || in.peek_punct("|", 1) ||
+          in.peek_keyword("move", 1) || in.peek_keyword("static", 1)) {
+        return false;
+      }
+      return !in.peek_keyword("async", 1) || peek_fn(in, 0);
+    case keyword_of("unsafe"): {
+      static constexpr KeywordName kUnsafeItems[] = {"fn",   "impl",   "trait",
+                                                     "auto", "extern", "mod"};
+      for (KeywordName next : kUnsafeItems) {
+        if (in.peek_keyword(next, 1)) return true;
+      }
       return false;
     }
-    return !in.peek_keyword("async", 1) || peek_fn(in, 0);
+    case keyword_of("async"):
+    case keyword_of("gen"):
+      return peek_fn(in, 0);
+    case keyword_of("safe"):
+      return peek_fn(in, 0) || in.peek_keyword("static", 1);
+    case keyword_of("union"):
+      return in.peek_ident(1);
+    case keyword_of("auto"):
+      return in.peek_keyword("trait", 1);
+    case keyword_of("default"):
+    case keyword_of("final"):
+      return peek_default(in);
+    case keyword_of("macro_rules"):
+      return in.peek_punct("!", 1);
+    case keyword_of("macro"):
+      return in.peek_ident(1);
+    default:
+      return peek_reuse(in, 0);
   }
-  if (word == "unsafe") {
-    static constexpr KeywordName kUnsafeItems[] = {"fn",   "impl",   "trait",
-                                                   "auto", "extern", "mod"};
-    for (KeywordName next : kUnsafeItems) {
-      if (in.peek_keyword(next, 1)) return true;
-    }
-    return false;
-  }
-  if (word == "async" || word == "gen") return peek_fn(in, 0);
-  if (word == "safe") return peek_fn(in, 0) || in.peek_keyword("static", 1);
-  if (word == "union") return in.peek_ident(1);
-  if (word == "auto") return in.peek_keyword("trait", 1);
-  if (word == "default" || word == "final") return peek_default(in);
-  if (word == "macro_rules") return in.peek_punct("!", 1);
-  if (word == "macro") return in.peek_ident(1);
-  return peek_reuse(in, 0);
 }
 
 namespace {
