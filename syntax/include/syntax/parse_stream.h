@@ -283,8 +283,9 @@ class Lookahead {
   auto peek_lifetime() -> bool;
   auto peek_literal() -> bool;
   auto peek_group(Delimiter delimiter) -> bool;
-  // Records `description` (already in backticks where it names a token).
-  void expected(StringView description);
+  // Records `description` (already in backticks where it names a token),
+  // text that outlives the Lookahead, such as a literal.
+  void expected(StringView description) { record(description, false); }
 
   // The message for what was tested, without the end-of-input prefix.
   [[nodiscard]] auto message() const -> String;
@@ -292,8 +293,16 @@ class Lookahead {
   void fail() const;
 
  private:
+  // Kept as views, and backticked only when the message is built: a parse
+  // that succeeds builds no text.
+  struct Expected {
+    StringView text;
+    bool backticked;
+  };
+  void record(StringView text, bool backticked);
+
   const ParseStream& stream_;
-  String expected_[8];
+  Expected expected_[8];
   size_t count_ = 0;
 };
 

@@ -167,13 +167,13 @@ auto ParseStream::expect_end() const -> bool {
 
 auto Lookahead::peek_keyword(KeywordName word) -> bool {
   if (stream_.peek_keyword(word)) return true;
-  expected(backticked(word.text()));
+  record(word.text(), true);
   return false;
 }
 
 auto Lookahead::peek_punct(StringView op) -> bool {
   if (stream_.peek_punct(op)) return true;
-  expected(backticked(op));
+  record(op, true);
   return false;
 }
 
@@ -201,22 +201,44 @@ auto Lookahead::peek_group(Delimiter delimiter) -> bool {
   return false;
 }
 
-void Lookahead::expected(StringView description) {
+namespace {
+
+// Whether two descriptions read the same once spelled out: "`;`" recorded
+// as it stands and `;` recorded for backticks count once.
+auto same_spelling(StringView text, bool backticked, StringView other,
+                   bool other_backticked) -> bool {
+  if (backticked == other_backticked) return text == other;
+  StringView plain = backticked ? other : text;
+  StringView inner = backticked ? text : other;
+  return plain.size() == inner.size() + 2 && plain.front() == '`' &&
+         plain.back() == '`' && plain.substr(1, inner.size()) == inner;
+}
+
+}  // namespace
+
+void Lookahead::record(StringView text, bool backticked) {
   for (size_t i = 0; i < count_; ++i) {
-    if (expected_[i] == description) return;
+    if (same_spelling(expected_[i].text, expected_[i].backticked, text,
+                      backticked)) {
+      return;
+    }
   }
   if (count_ < sizeof(expected_) / sizeof(expected_[0]))
-    expected_[count_++] = description;
+    expected_[count_++] = {text, backticked};
 }
 
 auto Lookahead::message() const -> String {
+  auto spelled = [this](size_t i) {
+    const Expected& e = expected_[i];
+    return e.backticked ? backticked(e.text) : String(e.text);
+  };
   if (count_ == 0) return "unexpected token";
-  if (count_ == 1) return "expected " + expected_[0];
-  if (count_ == 2) return "expected " + expected_[0] + " or " + expected_[1];
+  if (count_ == 1) return "expected " + spelled(0);
+  if (count_ == 2) return "expected " + spelled(0) + " or " + spelled(1);
   String text = "expected one of: ";
   for (size_t i = 0; i < count_; ++i) {
     if (i > 0) text += ", ";
-    text += expected_[i];
+    text += spelled(i);
   }
   return text;
 }
