@@ -37,6 +37,37 @@ enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
 // lifetime). Alone: anything else.
 enum class Spacing : uint8_t { Alone, Joint };
 
+// The characters a punctuation token may hold, as the compiler's token model
+// has them: what the lexer and the quoter split operators into.
+[[nodiscard]] constexpr auto is_punct_char(uint32_t c) -> bool {
+  switch (c) {
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Sentinel for a token built by the engine rather than read from the input.
 inline constexpr uint32_t kNoOrigin = 0xffff'ffffu;
 

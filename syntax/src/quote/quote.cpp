@@ -88,34 +88,6 @@ auto is_word_char(char c) -> bool { return is_word_start(c) || is_digit(c); }
 auto is_space(char c) -> bool {
   return c == ' ' || c == '\n' || c == '\t' || c == '\r';
 }
-auto is_punct_char(char c) -> bool {
-  switch (c) {
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case '~':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '^':
-    case '&':
-    case '|':
-    case '@':
-    case '.':
-    case ',':
-    case ';':
-    case ':':
-    case '#':
-    case '$':
-    case '?':
-      return true;
-    default:
-      return false;
-  }
-}
 auto open_delimiter(char c) -> Optional<Delimiter> {
   switch (c) {
     case '(':

@@ -59,35 +59,6 @@ auto is_hex_digit(uint32_t c) -> bool {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-auto is_punct_char(uint32_t c) -> bool {
-  switch (c) {
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case '~':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '^':
-    case '&':
-    case '|':
-    case '@':
-    case '.':
-    case ',':
-    case ';':
-    case ':':
-    case '#':
-    case '$':
-    case '?':
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Appends code point `c` as UTF-8.
 void append_utf8(String& out, uint32_t c) {
   if (c < 0x80) {
