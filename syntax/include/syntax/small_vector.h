@@ -49,7 +49,10 @@ class SmallVector {
   SmallVector() = default;
   SmallVector(const SmallVector&) = delete;
   auto operator=(const SmallVector&) -> SmallVector& = delete;
-  SmallVector(SmallVector&& other) noexcept { take(other); }
+  // A new vector is already what an empty one in place moves to.
+  SmallVector(SmallVector&& other) noexcept {
+    if (other.size_ != 0 || !other.in_place()) take(other);
+  }
   auto operator=(SmallVector&& other) noexcept -> SmallVector& {
     if (this != &other) take(other);
     return *this;
@@ -149,8 +152,10 @@ class SmallVector {
     data_ = data;
     capacity_ = static_cast<uint32_t>(capacity);
   }
-  // Takes `other`'s elements, leaving it empty.
-  void take(SmallVector& other) {
+  // Takes `other`'s elements, leaving it empty. Out of line: attributes
+  // travel by value through the parser, and each inline copy of this
+  // compiled the in-place case's copy again.
+  [[gnu::noinline]] void take(SmallVector& other) {
     if (other.in_place()) {
       data_ = inline_.data();
       capacity_ = N;
