@@ -312,21 +312,14 @@ impl Input {
             _ => false,
         });
         let open = self.entries.len();
-        let mut entry = abi::Token {
-            kind: abi::KIND_OPEN,
-            value: abi::DELIMITER_BRACE,
-            span: input_span(open, PART_TREE),
-            open_span: input_span(open, PART_OPEN),
-            ..abi::Token::EMPTY
-        };
+        let mut entry = open_entry(open, abi::DELIMITER_BRACE);
         if !may_hold_async_fn {
             entry.flags = abi::FLAG_OPAQUE;
-            self.push(entry, Some(TokenTree::Group(body)));
-            self.push_close(open);
-            return;
         }
         self.push(entry, Some(TokenTree::Group(body)));
-        self.push_trees(members.into_iter());
+        if may_hold_async_fn {
+            self.push_trees(members.into_iter());
+        }
         self.push_close(open);
     }
 
@@ -365,13 +358,7 @@ impl Input {
             let span = input_span(index, PART_TREE);
             match &tree {
                 TokenTree::Group(group) => {
-                    let entry = abi::Token {
-                        kind: abi::KIND_OPEN,
-                        value: encode_delimiter(group.delimiter()),
-                        span,
-                        open_span: input_span(index, PART_OPEN),
-                        ..abi::Token::EMPTY
-                    };
+                    let entry = open_entry(index, encode_delimiter(group.delimiter()));
                     let inner = group.stream().into_iter();
                     self.push(entry, Some(tree));
                     groups.push(OpenGroup {
@@ -629,6 +616,18 @@ unsafe fn raw_text<'a>(text: *const c_char, len: usize) -> &'a [u8] {
         return &[];
     }
     std::slice::from_raw_parts(text as *const u8, len)
+}
+
+/// The Open entry of the input group at entry `index`; its Close entry
+/// (`Input::push_close`) gives it its length.
+fn open_entry(index: usize, delimiter: u8) -> abi::Token {
+    abi::Token {
+        kind: abi::KIND_OPEN,
+        value: delimiter,
+        span: input_span(index, PART_TREE),
+        open_span: input_span(index, PART_OPEN),
+        ..abi::Token::EMPTY
+    }
 }
 
 fn encode_delimiter(delimiter: Delimiter) -> u8 {
