@@ -165,6 +165,10 @@ class ParseStream {
   // Takes a group with this delimiter, or records "expected `(`" (etc.).
   auto expect_group(Delimiter delimiter, Token& open, Token& close,
                     Optional<ParseStream>& inner) -> bool;
+  // The same, with `inner` any stream (a copy of this one will do) that
+  // becomes the group's inner stream: no Optional at the call site.
+  auto expect_group(Delimiter delimiter, Token& open, Token& close,
+                    ParseStream& inner) -> bool;
 
   // Takes the next whole token tree, appending its entries to `out`.
   void take_tree(TokenList& out);
@@ -267,6 +271,63 @@ inline auto ParseStream::eat_punct1(char ch) -> Token {
   // reads `:::` (`::` then `:`).
   if (ch == ':' && peek_punct("::")) return Token();
   return peek(0).is_punct(ch) ? take() : Token();
+}
+
+// ------------------------------------------------------------- lists
+//
+// Comma-separated lists, `elem, elem, ..., elem,?`, are parsed by one
+// out-of-line loop; a call site only names the element's parser:
+//
+//   parse_comma_list<parse_type>(inner, args->inputs)           // to the end
+//   parse_comma_list<parse_generic_arg>(in, args->args, '>')    // up to `>`
+//   parse_comma_list<[](ParseStream& in) { return parse_x(in, true); }>(..)
+//
+// The element parser returns the node (null after recording an error);
+// each list type and parser pair compiles one small function that calls it
+// and appends the node.
+
+// One element of a comma-separated list: parses it, appends it to `list`
+// (whatever the caller passed to parse_separated) with no separator yet,
+// and returns the slot its separator goes to; null after recording an
+// error.
+using ListElement = auto(*)(ParseStream& in, void* list) -> Token*;
+
+// Elements separated by `,`, a trailing `,` allowed, up to the end of the
+// scope (`close` 0) or up to the punctuation `close`, which is left in the
+// stream. Anything else after an element is "expected `,`" (at the end of a
+// scope) or "expected `,` or `>`" (for `close` '>').
+auto parse_separated(ParseStream& in, void* list, ListElement element,
+                     char close = 0) -> bool;
+// A group with this delimiter (or "expected `(`" etc.) whose inner stream
+// is such a list to its end.
+auto parse_delimited_list(ParseStream& in, Delimiter delimiter, Token& open,
+                          Token& close, void* list, ListElement element)
+    -> bool;
+
+namespace detail {
+template <auto Parse, class List>
+auto push_parsed(ParseStream& in, void* list) -> Token* {
+  auto* value = Parse(in);
+  if (value == nullptr) return nullptr;
+  auto& pairs = static_cast<List*>(list)->pairs;
+  pairs.push_back(in.arena(), {value, Token{}});
+  return &pairs.back().sep;
+}
+}  // namespace detail
+
+// A Punctuated list of nodes by parse_separated: `Parse(in)` returns an
+// element (a function or a lambda that captures nothing).
+template <auto Parse, class List>
+auto parse_comma_list(ParseStream& in, List& out, char close = 0) -> bool {
+  return parse_separated(in, &out, &detail::push_parsed<Parse, List>, close);
+}
+// The same inside the group next in the stream, which must have this
+// delimiter (otherwise "expected `(`" etc.).
+template <auto Parse, class List>
+auto parse_comma_group(ParseStream& in, Delimiter delimiter, Token& open,
+                       Token& close, List& out) -> bool {
+  return parse_delimited_list(in, delimiter, open, close, &out,
+                              &detail::push_parsed<Parse, List>);
 }
 
 // Records what a parse tested at one position and turns the record into the

@@ -84,17 +84,7 @@ auto parse_type_param(ParseStream& in, Attrs attrs) -> GenericParam* {
 auto parse_param_list(ParseStream& in, Token& lt, GenericParamList& params,
                       Token& gt) -> bool {
   lt = in.take();
-  while (!in.peek().is_punct('>')) {
-    GenericParam* param = parse_generic_param(in);
-    if (param == nullptr) return false;
-    params.pairs.push_back(in.arena(), {param, Token{}});
-    if (in.peek().is_punct('>')) break;
-    if (!in.peek().is_punct(',')) {
-      in.fail_here("expected `,` or `>`");
-      return false;
-    }
-    params.pairs.back().sep = in.take();
-  }
+  if (!parse_comma_list<parse_generic_param>(in, params, '>')) return false;
   gt = in.take();
   return true;
 }

@@ -131,6 +131,16 @@ auto ParseStream::expect_group(Delimiter delimiter, Token& open, Token& close,
   return true;
 }
 
+auto ParseStream::expect_group(Delimiter delimiter, Token& open, Token& close,
+                               ParseStream& inner) -> bool {
+  if (!peek_group(delimiter)) {
+    fail_here("expected " + String(open_delimiter_description(delimiter)));
+    return false;
+  }
+  inner = take_group(open, close);
+  return true;
+}
+
 void ParseStream::take_tree(TokenList& out) {
   size_t size = tree_size(TokenSlice(pos_, end_));
   out.append(arena(), TokenSlice(pos_, size));
@@ -163,6 +173,38 @@ auto ParseStream::expect_end() const -> bool {
   if (is_empty()) return true;
   state_->fail(Error::at(pos_->span(), "unexpected token"));
   return false;
+}
+
+auto parse_separated(ParseStream& in, void* list, ListElement element,
+                     char close) -> bool {
+  auto at_end = [&] {
+    return close == 0 ? in.is_empty() : in.peek().is_punct(close);
+  };
+  while (!at_end()) {
+    Token* separator = element(in, list);
+    if (separator == nullptr) return false;
+    if (at_end()) break;
+    if (!in.peek().is_punct(',')) {
+      char either[] = "expected `,` or `?`";
+      if (close == 0) {
+        in.fail_here("expected `,`");
+      } else {
+        either[sizeof either - 3] = close;
+        in.fail_here(either);
+      }
+      return false;
+    }
+    *separator = in.take();
+  }
+  return true;
+}
+
+auto parse_delimited_list(ParseStream& in, Delimiter delimiter, Token& open,
+                          Token& close, void* list, ListElement element)
+    -> bool {
+  ParseStream inner = in;
+  return in.expect_group(delimiter, open, close, inner) &&
+         parse_separated(inner, list, element);
 }
 
 auto Lookahead::peek_keyword(KeywordName word) -> bool {

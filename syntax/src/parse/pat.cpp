@@ -196,16 +196,7 @@ auto parse_maybe_guarded(ParseStream& in) -> Pat* {
 
 // Comma-separated patterns up to the end of a group's inner stream.
 auto parse_pat_list(ParseStream& inner, PatList& out) -> bool {
-  while (!inner.is_empty()) {
-    Pat* pat = parse_maybe_guarded(inner);
-    if (pat == nullptr) return false;
-    out.push(inner.arena(), pat, Token());
-    if (inner.is_empty()) break;
-    Token comma;
-    if (!inner.expect_punct1(',', comma)) return false;
-    out.pairs.back().sep = comma;
-  }
-  return true;
+  return parse_comma_list<parse_maybe_guarded>(inner, out);
 }
 
 // `(a, b)`, `(a,)`, `()`, `(..)`: a tuple; `(a)`: a parenthesized pattern.

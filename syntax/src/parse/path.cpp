@@ -41,16 +41,8 @@ auto parse_parenthesized_args(ParseStream& in, const Op2& colon2)
   ParseStream inner = in.take_group(args->paren_open, args->paren_close);
   if (inner.peek_punct("..") && inner.peek(2).kind() == TokenKind::Absent) {
     args->dots = inner.eat_punct2("..");
-  } else {
-    while (!inner.is_empty()) {
-      Type* ty = parse_type(inner);
-      if (ty == nullptr) return nullptr;
-      args->inputs.push(in.arena(), ty, Token{});
-      if (inner.is_empty()) break;
-      Token comma;
-      if (!inner.expect_punct1(',', comma)) return nullptr;
-      args->inputs.pairs.back().sep = comma;
-    }
+  } else if (!parse_comma_list<parse_type>(inner, args->inputs)) {
+    return nullptr;
   }
   if (!detail::parse_return_type_no_bounds(in, args->output)) return nullptr;
   return args;
@@ -226,17 +218,9 @@ auto parse_angle_bracketed_args(ParseStream& in, const Op2& colon2)
     -> AngleBracketedArgs* {
   auto* args = in.make<AngleBracketedArgs>();
   args->colon2 = colon2;
-  if (!in.expect_punct1('<', args->lt)) return nullptr;
-  while (!in.peek().is_punct('>')) {
-    GenericArgument* arg = parse_generic_arg(in);
-    if (arg == nullptr) return nullptr;
-    args->args.pairs.push_back(in.arena(), {arg, Token{}});
-    if (in.peek().is_punct('>')) break;
-    if (!in.peek().is_punct(',')) {
-      in.fail_here("expected `,` or `>`");
-      return nullptr;
-    }
-    args->args.pairs.back().sep = in.take();
+  if (!in.expect_punct1('<', args->lt) ||
+      !parse_comma_list<parse_generic_arg>(in, args->args, '>')) {
+    return nullptr;
   }
   args->gt = in.take();
   return args;

@@ -205,30 +205,28 @@ auto peek_bare_fn_arg_name(const ParseStream& in) -> bool {
          !in.peek_punct("::", 1);
 }
 
-auto parse_bare_fn_args(ParseStream& in, TypeBareFn& fn) -> bool {
-  while (!in.is_empty()) {
-    Attrs attrs;
-    if (!parse_outer_attrs(in, attrs)) return false;
-    bool named = peek_bare_fn_arg_name(in);
-    if (in.peek_punct("...") || (named && in.peek_punct("...", 2))) {
-      fn.variadic = parse_bare_variadic(in, syntax::move(attrs));
-      return fn.variadic != nullptr;
-    }
-    auto* arg = in.make<BareFnArg>();
-    arg->attrs = syntax::move(attrs);
-    if (named) {
-      arg->name = Ident{in.take()};
-      arg->colon = in.take();
-    }
-    arg->ty = parse_type(in);
-    if (arg->ty == nullptr) return false;
-    fn.inputs.pairs.push_back(in.arena(), {arg, Token{}});
-    if (in.is_empty()) break;
-    Token comma;
-    if (!in.expect_punct1(',', comma)) return false;
-    fn.inputs.pairs.back().sep = comma;
+// One parameter of a fn pointer type into `fn` (a TypeBareFn), or the
+// variadic that ends them.
+auto parse_bare_fn_arg(ParseStream& in, void* fn) -> Token* {
+  auto& bare_fn = *static_cast<TypeBareFn*>(fn);
+  Attrs attrs;
+  if (!parse_outer_attrs(in, attrs)) return nullptr;
+  bool named = peek_bare_fn_arg_name(in);
+  if (in.peek_punct("...") || (named && in.peek_punct("...", 2))) {
+    // It ends the list: it takes its comma and requires the end.
+    bare_fn.variadic = parse_bare_variadic(in, syntax::move(attrs));
+    return bare_fn.variadic != nullptr ? &bare_fn.variadic->comma : nullptr;
   }
-  return true;
+  auto* arg = in.make<BareFnArg>();
+  arg->attrs = syntax::move(attrs);
+  if (named) {
+    arg->name = Ident{in.take()};
+    arg->colon = in.take();
+  }
+  arg->ty = parse_type(in);
+  if (arg->ty == nullptr) return nullptr;
+  bare_fn.inputs.pairs.push_back(in.arena(), {arg, Token{}});
+  return &bare_fn.inputs.pairs.back().sep;
 }
 
 // `for<'a> unsafe extern "C" fn(A, B, ...) -> R`; `lifetimes` already read.
@@ -238,12 +236,10 @@ auto parse_bare_fn(ParseStream& in, BoundLifetimes* lifetimes) -> Type* {
   fn->unsafe_kw = in.eat_keyword("unsafe");
   if (in.peek_keyword("extern")) fn->abi = parse_abi(in);
   if (!in.expect_keyword("fn", fn->fn_kw)) return nullptr;
-  Optional<ParseStream> inner;
-  if (!in.expect_group(Delimiter::Parenthesis, fn->paren_open, fn->paren_close,
-                       inner)) {
+  if (!parse_delimited_list(in, Delimiter::Parenthesis, fn->paren_open,
+                            fn->paren_close, fn, parse_bare_fn_arg)) {
     return nullptr;
   }
-  if (!parse_bare_fn_args(*inner, *fn)) return nullptr;
   if (!detail::parse_return_type_no_bounds(in, fn->output)) return nullptr;
   return fn;
 }
@@ -374,14 +370,9 @@ auto parse_paren_or_tuple(ParseStream& in, bool allow_plus) -> Type* {
     return finish_bare_trait_object(in, bound, true);
   }
   tuple->elems.pairs.push_back(in.arena(), {first, Token{}});
-  while (!inner.is_empty()) {
-    Token comma;
-    if (!inner.expect_punct1(',', comma)) return nullptr;
-    tuple->elems.pairs.back().sep = comma;
-    if (inner.is_empty()) break;
-    Type* elem = parse_type(inner);
-    if (elem == nullptr) return nullptr;
-    tuple->elems.pairs.push_back(in.arena(), {elem, Token{}});
+  if (!inner.expect_punct1(',', tuple->elems.pairs.back().sep) ||
+      !parse_comma_list<parse_type>(inner, tuple->elems)) {
+    return nullptr;
   }
   return tuple;
 }
