@@ -24,8 +24,6 @@ use std::thread;
 /// every body. Figures: bench/README.md. CXXFLAGS can override both.
 const HOT_LEVEL: &str = "-O2";
 const COLD_LEVEL: &str = "-O1";
-/// Compile cost of cold code relative to hot, for balancing the units.
-const COLD_COST: f64 = 0.6;
 
 /// Directories searched for `#include`s, relative to the package root.
 const INCLUDE_DIRS: &[&str] = &["syntax/include", "src", "bridge"];
@@ -46,9 +44,11 @@ const MAX_UNITS: usize = 5;
 
 /// The cost of a source the list gives none for, per KB of its text (the
 /// list's costs are in tenths of a billion compiler instructions).
-const COST_PER_KB: f64 = 2.0;
-/// What every unit costs before its sources' own code: the headers.
-const UNIT_COST: f64 = 6.0;
+const COST_PER_KB: f64 = 1.0;
+/// What every unit costs besides its sources' costs: the headers (0.6 G
+/// instructions) and about as much again of the header code its sources
+/// share, which a unit compiles once (fitted to the units measured).
+const UNIT_COST: f64 = 9.0;
 
 const PROBE: &str = "\
 #include <concepts>
@@ -207,19 +207,17 @@ struct Source {
     path: PathBuf,
     /// Compiled at HOT_LEVEL rather than COLD_LEVEL.
     hot: bool,
-    /// What compiling its own code costs, from the list; estimated from its
-    /// size when the list gives none.
+    /// What compiling its own code at its level costs, from the list;
+    /// estimated from its size when the list gives none.
     cost: Option<f64>,
 }
 
 impl Source {
     fn cost(&self) -> f64 {
-        let level = if self.hot { 1.0 } else { COLD_COST };
-        let own = self.cost.unwrap_or_else(|| {
+        self.cost.unwrap_or_else(|| {
             let bytes = fs::metadata(&self.path).map(|m| m.len()).unwrap_or(0);
             bytes as f64 / 1024.0 * COST_PER_KB
-        });
-        own * level
+        })
     }
 }
 
