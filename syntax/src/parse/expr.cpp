@@ -40,67 +40,92 @@ struct BinOp {
   uint8_t len = 0;  // tokens the operator takes
 };
 
-// `op` followed by a joint `=` is the compound assignment `op=`.
-auto arith_op(const ParseStream& in, Prec prec) -> BinOp {
-  if (in.peek(0).spacing() == Spacing::Joint && in.peek(1).is_punct('=')) {
-    return {OpKind::CompoundAssign, Prec::Assign, 2};
+// Every punctuation that can follow an operand, grouped by first character
+// and longest first, so that the first entry matching the tokens ahead is
+// the operator they spell. `=>`, `->` and `...` end the expression.
+struct OpSpelling {
+  char text[4];
+  OpKind kind;
+  Prec prec;
+};
+inline constexpr OpSpelling kOps[] = {
+    {"!=", OpKind::Compare, Prec::Compare},
+    {"%=", OpKind::CompoundAssign, Prec::Assign},
+    {"%", OpKind::Binary, Prec::Product},
+    {"&&", OpKind::Binary, Prec::And},
+    {"&=", OpKind::CompoundAssign, Prec::Assign},
+    {"&", OpKind::Binary, Prec::BitAnd},
+    {"*=", OpKind::CompoundAssign, Prec::Assign},
+    {"*", OpKind::Binary, Prec::Product},
+    {"+=", OpKind::CompoundAssign, Prec::Assign},
+    {"+", OpKind::Binary, Prec::Sum},
+    {"->", OpKind::None, Prec::Lowest},
+    {"-=", OpKind::CompoundAssign, Prec::Assign},
+    {"-", OpKind::Binary, Prec::Sum},
+    {"..=", OpKind::Range, Prec::Range},
+    {"...", OpKind::None, Prec::Lowest},
+    {"..", OpKind::Range, Prec::Range},
+    {"/=", OpKind::CompoundAssign, Prec::Assign},
+    {"/", OpKind::Binary, Prec::Product},
+    {"<<=", OpKind::CompoundAssign, Prec::Assign},
+    {"<<", OpKind::Binary, Prec::Shift},
+    {"<=", OpKind::Compare, Prec::Compare},
+    {"<", OpKind::Compare, Prec::Compare},
+    {"==", OpKind::Compare, Prec::Compare},
+    {"=>", OpKind::None, Prec::Lowest},
+    {"=", OpKind::Assign, Prec::Assign},
+    {">>=", OpKind::CompoundAssign, Prec::Assign},
+    {">>", OpKind::Binary, Prec::Shift},
+    {">=", OpKind::Compare, Prec::Compare},
+    {">", OpKind::Compare, Prec::Compare},
+    {"^=", OpKind::CompoundAssign, Prec::Assign},
+    {"^", OpKind::Binary, Prec::BitXor},
+    {"|=", OpKind::CompoundAssign, Prec::Assign},
+    {"||", OpKind::Binary, Prec::Or},
+    {"|", OpKind::Binary, Prec::BitOr},
+};
+inline constexpr uint8_t kNoOp = 0xff;
+
+// For each ASCII character, the first entry of kOps starting with it.
+struct FirstOps {
+  uint8_t index[128];
+};
+inline constexpr FirstOps kFirstOps = [] {
+  FirstOps first{};
+  for (uint8_t& i : first.index) i = kNoOp;
+  for (size_t i = sizeof kOps / sizeof kOps[0]; i-- > 0;) {
+    first.index[static_cast<uint8_t>(kOps[i].text[0])] =
+        static_cast<uint8_t>(i);
   }
-  return {OpKind::Binary, prec, 1};
-}
+  return first;
+}();
 
 // The binary operator at the next token, if any. Operators arrive as one
 // token per character; jointness tells `<=` from `< =`.
 auto peek_binop(const ParseStream& in) -> BinOp {
   const Token& t = in.peek();
-  if (t.is_keyword("as")) return {OpKind::Cast, Prec::Cast, 1};
+  if (t.keyword() == keyword_of("as")) return {OpKind::Cast, Prec::Cast, 1};
   if (t.kind() != TokenKind::Punct) return {};
-  switch (t.ch()) {
-    case '=':
-      if (in.peek_punct("==")) return {OpKind::Compare, Prec::Compare, 2};
-      if (in.peek_punct("=>")) return {};
-      return {OpKind::Assign, Prec::Assign, 1};
-    case '!':
-      if (in.peek_punct("!=")) return {OpKind::Compare, Prec::Compare, 2};
-      return {};
-    case '<':
-    case '>': {
-      StringView shift = t.ch() == '<' ? "<<" : ">>";
-      if (in.peek_punct(shift)) {
-        if (in.peek_punct(t.ch() == '<' ? "<<=" : ">>=")) {
-          return {OpKind::CompoundAssign, Prec::Assign, 3};
-        }
-        return {OpKind::Binary, Prec::Shift, 2};
-      }
-      if (in.peek_punct(t.ch() == '<' ? "<=" : ">=")) {
-        return {OpKind::Compare, Prec::Compare, 2};
-      }
-      return {OpKind::Compare, Prec::Compare, 1};
+  auto c0 = static_cast<uint8_t>(t.ch());
+  size_t i = c0 < 128 ? kFirstOps.index[c0] : kNoOp;
+  if (i == kNoOp) return {};
+  // The characters of the joint run ahead: each but the last is Joint with
+  // the next.
+  char run[3] = {t.ch(), 0, 0};
+  if (t.spacing() == Spacing::Joint) {
+    const Token& t1 = token_at(in, 1);
+    run[1] = t1.ch();
+    if (t1.spacing() == Spacing::Joint && t1.kind() == TokenKind::Punct) {
+      run[2] = token_at(in, 2).ch();
     }
-    case '&':
-      if (in.peek_punct("&&")) return {OpKind::Binary, Prec::And, 2};
-      return arith_op(in, Prec::BitAnd);
-    case '|':
-      if (in.peek_punct("||")) return {OpKind::Binary, Prec::Or, 2};
-      return arith_op(in, Prec::BitOr);
-    case '^':
-      return arith_op(in, Prec::BitXor);
-    case '+':
-      return arith_op(in, Prec::Sum);
-    case '-':
-      if (in.peek_punct("->")) return {};
-      return arith_op(in, Prec::Sum);
-    case '*':
-    case '/':
-    case '%':
-      return arith_op(in, Prec::Product);
-    case '.':
-      if (in.peek_punct("..=")) return {OpKind::Range, Prec::Range, 3};
-      if (in.peek_punct("...")) return {};
-      if (in.peek_punct("..")) return {OpKind::Range, Prec::Range, 2};
-      return {};
-    default:
-      return {};
   }
+  for (; i < sizeof kOps / sizeof kOps[0] && kOps[i].text[0] == run[0]; ++i) {
+    const char* text = kOps[i].text;
+    uint8_t len = 1;
+    while (len < 3 && text[len] != 0 && text[len] == run[len]) ++len;
+    if (len == 3 || text[len] == 0) return {kOps[i].kind, kOps[i].prec, len};
+  }
+  return {};
 }
 
 auto next_prec(Prec prec) -> Prec {
@@ -109,7 +134,7 @@ auto next_prec(Prec prec) -> Prec {
 
 auto take_op(ParseStream& in, uint8_t len) -> Op3 {
   Op3 op{};
-  for (uint8_t i = 0; i < len; ++i) op[i] = in.take();
+  for (uint8_t i = 0; i < len; ++i) op[i] = take_token(in);
   return op;
 }
 
@@ -125,7 +150,7 @@ auto is_comparison(const Expr* expr) -> bool {
 
 // `..`/`..=` starting an expression (`...` is not a range operator).
 auto peek_range_start(const ParseStream& in) -> bool {
-  return in.peek_punct("..") && !in.peek_punct("...");
+  return in.peek().is_punct('.') && peek_op(in, "..") && !peek_op(in, "...");
 }
 
 // Whether the end of a range follows its `..`: `for i in 0.. {}` loops over
@@ -140,7 +165,7 @@ auto range_end_follows(const ParseStream& in, Restrictions r) -> bool {
 // The `..`/`..=` at the next token and the end after it, if any.
 auto parse_range_limits(ParseStream& in, ExprRange& range, Restrictions r)
     -> bool {
-  range.limits = take_op(in, in.peek_punct("..=") ? 3 : 2);
+  range.limits = take_op(in, peek_op(in, "..=") ? 3 : 2);
   if (range_end_follows(in, r)) {
     range.end = parse_expr_prec(in, next_prec(Prec::Range), r);
     return range.end != nullptr;
@@ -153,7 +178,7 @@ auto parse_range_limits(ParseStream& in, ExprRange& range, Restrictions r)
 }
 
 auto parse_prefix_range(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
-  auto* range = in.make<ExprRange>();
+  auto* range = make_node<ExprRange>(in);
   range->attrs = syntax::move(attrs);
   return parse_range_limits(in, *range, r) ? range : nullptr;
 }
@@ -170,9 +195,9 @@ auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
     if ((r & kStmtExpr) != 0 && is_block_like(lhs)) return lhs;
     switch (op.kind) {
       case OpKind::Cast: {
-        auto* cast = in.make<ExprCast>();
+        auto* cast = make_node<ExprCast>(in);
         cast->expr = lhs;
-        cast->as_kw = in.take();
+        cast->as_kw = take_token(in);
         cast->ty = parse_type_no_bounds(in);
         if (cast->ty == nullptr) return nullptr;
         lhs = cast;
@@ -180,14 +205,14 @@ auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
       }
       case OpKind::Range: {
         // A range takes no further operator: `a..b..c` is an error.
-        auto* range = in.make<ExprRange>();
+        auto* range = make_node<ExprRange>(in);
         range->start = lhs;
         return parse_range_limits(in, *range, r) ? range : nullptr;
       }
       case OpKind::Assign: {
-        auto* assign = in.make<ExprAssign>();
+        auto* assign = make_node<ExprAssign>(in);
         assign->left = lhs;
-        assign->eq = in.take();
+        assign->eq = take_token(in);
         assign->right = parse_expr_prec(in, Prec::Assign, r & kNoStruct);
         if (assign->right == nullptr) return nullptr;
         lhs = assign;
@@ -200,7 +225,7 @@ auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
       in.fail_here("comparison operators cannot be chained");
       return nullptr;
     }
-    auto* binary = in.make<ExprBinary>();
+    auto* binary = make_node<ExprBinary>(in);
     binary->left = lhs;
     binary->op = take_op(in, op.len);
     if (op.kind == OpKind::CompoundAssign) {
@@ -216,61 +241,74 @@ auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
 // ----------------------------------------------------- small operands
 
 auto parse_lit(ParseStream& in) -> Expr* {
-  auto* lit = in.make<ExprLit>();
-  lit->lit = in.take();
+  auto* lit = make_node<ExprLit>(in);
+  lit->lit = take_token(in);
   return lit;
+}
+
+// A whole expression up to the end of `inner`, a group's contents.
+auto parse_group_rest(ParseStream& inner, Expr*& out) -> bool {
+  out = parse_expr(inner);
+  return out != nullptr && inner.expect_end();
+}
+
+// The invisible group of a fragment around an expression.
+auto parse_group_expr(ParseStream& in) -> Expr* {
+  auto* group = make_node<ExprGroup>(in);
+  ParseStream inner = in.take_group(group->group_open, group->group_close);
+  return parse_group_rest(inner, group->expr) ? group : nullptr;
 }
 
 // Syntax kept as raw tokens: everything from `start` to here.
 auto make_verbatim(const ParseStream& in, const Token* start) -> Expr* {
-  auto* verbatim = in.make<ExprVerbatim>();
+  auto* verbatim = make_node<ExprVerbatim>(in);
   TokenSlice tokens = in.between(start);
   verbatim->tokens.assign(in.arena(), tokens);
   return verbatim;
 }
 
-// `expr, expr, ...` with an optional trailing comma, to the end of `in`.
-auto parse_expr_list(ParseStream& in, ExprList& out) -> bool {
-  while (!in.is_empty()) {
-    Expr* expr = parse_expr(in);
-    if (expr == nullptr) return false;
+// `expr, expr, ...` with an optional trailing comma, to the end of `in`;
+// `first`, unless null, is the first element, already parsed.
+auto parse_expr_list(ParseStream& in, ExprList& out, Expr* first = nullptr)
+    -> bool {
+  Expr* expr = first;
+  while (expr != nullptr || !in.is_empty()) {
+    if (expr == nullptr) {
+      expr = parse_expr(in);
+      if (expr == nullptr) return false;
+    }
     out.pairs.push_back(in.arena(), {expr, Token{}});
+    expr = nullptr;
     if (in.is_empty()) break;
     if (!in.expect_punct1(',', out.pairs.back().sep)) return false;
   }
   return true;
 }
 
+// `(a)`, `(a,)`, `(a, b)`, `()`.
 auto parse_paren_or_tuple(ParseStream& in) -> Expr* {
   Token open;
   Token close;
   ParseStream inner = in.take_group(open, close);
+  Expr* first = nullptr;
   if (!inner.is_empty()) {
-    Expr* first = parse_expr(inner);
+    first = parse_expr(inner);
     if (first == nullptr) return nullptr;
     if (inner.is_empty()) {
-      auto* paren = in.make<ExprParen>();
+      auto* paren = make_node<ExprParen>(in);
       paren->paren_open = open;
       paren->expr = first;
       paren->paren_close = close;
       return paren;
     }
-    auto* tuple = in.make<ExprTuple>();
-    tuple->paren_open = open;
-    tuple->paren_close = close;
-    tuple->elems.pairs.push_back(in.arena(), {first, Token{}});
-    if (!inner.expect_punct1(',', tuple->elems.pairs.back().sep) ||
-        !parse_expr_list(inner, tuple->elems)) {
-      return nullptr;
-    }
-    return tuple;
   }
-  auto* unit = in.make<ExprTuple>();
-  unit->paren_open = open;
-  unit->paren_close = close;
-  return unit;
+  auto* tuple = make_node<ExprTuple>(in);
+  tuple->paren_open = open;
+  tuple->paren_close = close;
+  return parse_expr_list(inner, tuple->elems, first) ? tuple : nullptr;
 }
 
+// `[a, b]`, `[a; n]`.
 auto parse_array(ParseStream& in) -> Expr* {
   Token open;
   Token close;
@@ -280,42 +318,30 @@ auto parse_array(ParseStream& in) -> Expr* {
     first = parse_expr(inner);
     if (first == nullptr) return nullptr;
     if (inner.peek().is_punct(';')) {
-      auto* repeat = in.make<ExprRepeat>();
+      auto* repeat = make_node<ExprRepeat>(in);
       repeat->bracket_open = open;
       repeat->expr = first;
-      repeat->semi = inner.take();
-      repeat->len = parse_expr(inner);
+      repeat->semi = take_token(inner);
       repeat->bracket_close = close;
-      if (repeat->len == nullptr || !inner.expect_end()) return nullptr;
-      return repeat;
+      return parse_group_rest(inner, repeat->len) ? repeat : nullptr;
     }
   }
-  auto* array = in.make<ExprArray>();
+  auto* array = make_node<ExprArray>(in);
   array->bracket_open = open;
   array->bracket_close = close;
-  if (first != nullptr) {
-    array->elems.pairs.push_back(in.arena(), {first, Token{}});
-    if (inner.is_empty()) return array;
-    if (!inner.expect_punct1(',', array->elems.pairs.back().sep) ||
-        !parse_expr_list(inner, array->elems)) {
-      return nullptr;
-    }
-  }
-  return array;
+  return parse_expr_list(inner, array->elems, first) ? array : nullptr;
 }
 
 auto parse_field_value(ParseStream& in) -> FieldValue* {
-  auto* field = in.make<FieldValue>();
-  if (peek_outer_attr(in) && !parse_outer_attrs(in, field->attrs)) {
-    return nullptr;
-  }
+  auto* field = make_node<FieldValue>(in);
+  if (!parse_outer_attrs_if_any(in, field->attrs)) return nullptr;
   if (in.peek_literal()) {
-    field->member_index = in.take();
+    field->member_index = take_token(in);
   } else if (!in.expect_ident(field->member)) {
     return nullptr;
   }
-  if (in.peek().is_punct(':') && !in.peek_punct("::")) {
-    field->colon = in.take();
+  if (peek_lone_colon(in)) {
+    field->colon = take_token(in);
     field->expr = parse_expr(in);
     return field->expr != nullptr ? field : nullptr;
   }
@@ -328,12 +354,12 @@ auto parse_field_value(ParseStream& in) -> FieldValue* {
 
 // `{ field: value, shorthand, ..base }` after the path.
 auto parse_struct(ParseStream& in, QSelf* qself, Path* path) -> Expr* {
-  auto* expr = in.make<ExprStruct>();
+  auto* expr = make_node<ExprStruct>(in);
   expr->qself = qself;
   expr->path = path;
   ParseStream inner = in.take_group(expr->brace_open, expr->brace_close);
   while (!inner.is_empty()) {
-    if (inner.peek_punct("..")) {
+    if (peek_op(inner, "..")) {
       // `..base`, or a bare `..` (default field values).
       expr->dots = inner.eat_punct2("..");
       if (!inner.is_empty()) {
@@ -355,7 +381,7 @@ auto parse_struct(ParseStream& in, QSelf* qself, Path* path) -> Expr* {
 }
 
 auto make_macro_expr(ParseStream& in, Path* path) -> Expr* {
-  auto* expr = in.make<ExprMacro>();
+  auto* expr = make_node<ExprMacro>(in);
   expr->mac = parse_macro_rest(in, path);
   return expr->mac != nullptr ? expr : nullptr;
 }
@@ -391,11 +417,7 @@ auto parse_group(ParseStream& in, Restrictions r) -> Expr* {
     }
     attempt.roll_back();
   }
-  auto* group = in.make<ExprGroup>();
-  ParseStream inner = in.take_group(group->group_open, group->group_close);
-  group->expr = parse_expr(inner);
-  if (group->expr == nullptr || !inner.expect_end()) return nullptr;
-  return group;
+  return parse_group_expr(in);
 }
 
 // ------------------------------------------------------------- closures
@@ -403,17 +425,27 @@ auto parse_group(ParseStream& in, Restrictions r) -> Expr* {
 // `|`, `||`, `move`, `static` or `use` n trees ahead: what may follow the
 // `const` of a const closure.
 auto peek_closure_after(const ParseStream& in, size_t n) -> bool {
-  return in.peek(n).is_punct('|') || in.peek_keyword("move", n) ||
-         in.peek_keyword("static", n) || in.peek_keyword("use", n);
+  const Token& t = token_at(in, n);
+  switch (t.keyword()) {
+    case keyword_of("move"):
+    case keyword_of("static"):
+    case keyword_of("use"):
+      return true;
+    default:
+      return t.is_punct('|');
+  }
 }
 
 // `for<` opening the binder of a closure rather than a `for` loop whose
 // pattern is a qualified path (the compiler's choice: `<` then `>`, `#`,
 // `const`, or a lifetime or identifier followed by `>`, `,`, `:` or `=`).
 auto peek_closure_binder(const ParseStream& in) -> bool {
-  if (!in.peek(1).is_punct('<')) return false;
-  const Token& t = in.peek(2);
-  if (t.is_punct('>') || t.is_punct('#') || t.is_keyword("const")) return true;
+  if (!token_at(in, 1).is_punct('<')) return false;
+  const Token& t = token_at(in, 2);
+  if (t.is_punct('>') || t.is_punct('#') ||
+      t.keyword() == keyword_of("const")) {
+    return true;
+  }
   size_t after = 0;
   if (in.peek_lifetime(2)) {
     after = 2 + in.lifetime_trees(2);
@@ -422,20 +454,20 @@ auto peek_closure_binder(const ParseStream& in) -> bool {
   } else {
     return false;
   }
-  const Token& next = in.peek(after);
+  const Token& next = token_at(in, after);
   return next.is_punct('>') || next.is_punct(',') || next.is_punct(':') ||
          next.is_punct('=');
 }
 
 auto parse_closure_param(ParseStream& in) -> Pat* {
   Attrs attrs;
-  if (peek_outer_attr(in) && !parse_outer_attrs(in, attrs)) return nullptr;
+  if (!parse_outer_attrs_if_any(in, attrs)) return nullptr;
   Pat* pat = parse_pat_no_top_alt(in);
   if (pat == nullptr) return nullptr;
-  if (in.peek().is_punct(':') && !in.peek_punct("::")) {
-    auto* typed = in.make<PatType>();
+  if (peek_lone_colon(in)) {
+    auto* typed = make_node<PatType>(in);
     typed->pat = pat;
-    typed->colon = in.take();
+    typed->colon = take_token(in);
     typed->ty = parse_type(in);
     if (typed->ty == nullptr) return nullptr;
     pat = typed;
@@ -458,9 +490,9 @@ auto parse_closure_params(ParseStream& in, ExprClosure& closure) -> bool {
       in.fail_here("expected `,` or `|`");
       return false;
     }
-    closure.inputs.pairs.back().sep = in.take();
+    closure.inputs.pairs.back().sep = take_token(in);
   }
-  closure.or2 = in.take();
+  closure.or2 = take_token(in);
   return true;
 }
 
@@ -468,18 +500,17 @@ auto parse_closure_params(ParseStream& in, ExprClosure& closure) -> bool {
 // but the parameters. The capture clause is `move`, or `use` (ergonomic
 // clones), kept in move_kw.
 auto parse_closure(ParseStream& in, Restrictions r) -> Expr* {
-  auto* closure = in.make<ExprClosure>();
+  auto* closure = make_node<ExprClosure>(in);
   if (in.peek_keyword("for") &&
       !parse_bound_lifetimes(in, closure->lifetimes)) {
     return nullptr;
   }
   closure->const_kw = in.eat_keyword("const");
   closure->static_kw = in.eat_keyword("static");
-  if (peek_edition_keyword(in, "async")) closure->async_kw = in.take();
-  closure->move_kw = in.eat_keyword("move");
-  if (!closure->move_kw.present()) closure->move_kw = in.eat_keyword("use");
+  if (peek_edition_keyword(in, "async")) closure->async_kw = take_token(in);
+  closure->move_kw = eat_capture(in);
   if (!parse_closure_params(in, *closure)) return nullptr;
-  if (in.peek_punct("->")) {
+  if (peek_op(in, "->")) {
     // With a return type the body is a block.
     if (!parse_return_type(in, closure->output)) return nullptr;
     if (!peek_block(in)) {
@@ -503,28 +534,35 @@ auto parse_optional_operand(ParseStream& in, Expr*& out) -> bool {
   return out != nullptr;
 }
 
+// The keyword next, then its optional operand.
+auto parse_keyword_and_operand(ParseStream& in, Token& keyword, Expr*& out)
+    -> bool {
+  keyword = take_token(in);
+  return parse_optional_operand(in, out);
+}
+
 auto parse_return(ParseStream& in) -> Expr* {
-  auto* expr = in.make<ExprReturn>();
-  expr->return_kw = in.take();
-  return parse_optional_operand(in, expr->expr) ? expr : nullptr;
+  auto* expr = make_node<ExprReturn>(in);
+  return parse_keyword_and_operand(in, expr->return_kw, expr->expr) ? expr
+                                                                    : nullptr;
 }
 
 auto parse_yield(ParseStream& in) -> Expr* {
-  auto* expr = in.make<ExprYield>();
-  expr->yield_kw = in.take();
-  return parse_optional_operand(in, expr->expr) ? expr : nullptr;
+  auto* expr = make_node<ExprYield>(in);
+  return parse_keyword_and_operand(in, expr->yield_kw, expr->expr) ? expr
+                                                                   : nullptr;
 }
 
 auto parse_become(ParseStream& in) -> Expr* {
-  auto* expr = in.make<ExprBecome>();
-  expr->become_kw = in.take();
+  auto* expr = make_node<ExprBecome>(in);
+  expr->become_kw = take_token(in);
   expr->expr = parse_expr(in);
   return expr->expr != nullptr ? expr : nullptr;
 }
 
 auto parse_continue(ParseStream& in) -> Expr* {
-  auto* expr = in.make<ExprContinue>();
-  expr->continue_kw = in.take();
+  auto* expr = make_node<ExprContinue>(in);
+  expr->continue_kw = take_token(in);
   if (in.peek_lifetime()) in.expect_lifetime(expr->label);
   return expr;
 }
@@ -533,11 +571,11 @@ auto parse_continue(ParseStream& in) -> Expr* {
 // (`break 'a: loop {}`), not the break. In a condition, a `{` after `break`
 // is the block of the `if`/`while`.
 auto parse_break(ParseStream& in, Restrictions r) -> Expr* {
-  auto* expr = in.make<ExprBreak>();
-  expr->break_kw = in.take();
+  auto* expr = make_node<ExprBreak>(in);
+  expr->break_kw = take_token(in);
   if (in.peek_lifetime()) {
     size_t after = in.lifetime_trees();
-    if (in.peek(after).is_punct(':') && !in.peek_punct("::", after)) {
+    if (peek_lone_colon(in, after)) {
       expr->expr = parse_labeled(in);
       return expr->expr != nullptr ? expr : nullptr;
     }
@@ -554,15 +592,15 @@ auto parse_let(ParseStream& in, Restrictions r) -> Expr* {
     in.fail_here("expected expression, found `let` statement");
     return nullptr;
   }
-  auto* expr = in.make<ExprLet>();
-  expr->let_kw = in.take();
+  auto* expr = make_node<ExprLet>(in);
+  expr->let_kw = take_token(in);
   expr->pat = parse_pat(in);
   if (expr->pat == nullptr) return nullptr;
-  if (!in.peek().is_punct('=') || in.peek_punct("==") || in.peek_punct("=>")) {
+  if (!peek_lone_eq(in)) {
     in.fail_here("expected `=`");
     return nullptr;
   }
-  expr->eq = in.take();
+  expr->eq = take_token(in);
   expr->expr = parse_expr_prec(in, next_prec(Prec::And), r & ~kStmtExpr);
   return expr->expr != nullptr ? expr : nullptr;
 }
@@ -570,24 +608,21 @@ auto parse_let(ParseStream& in, Restrictions r) -> Expr* {
 // `builtin # name(args)`: compiler built-ins such as `offset_of`, kept raw.
 auto parse_builtin(ParseStream& in) -> Expr* {
   const Token* start = in.position();
-  in.take();
-  in.take();
+  take_op(in, 2);
   Ident name;
   if (!in.expect_ident(name)) return nullptr;
   if (!in.peek_group(Delimiter::Parenthesis)) {
     in.fail_here("expected `(`");
     return nullptr;
   }
-  TokenList ignored;
-  in.take_tree(ignored);
+  skip_tree(in);
   return make_verbatim(in, start);
 }
 
 // `do yeet value`, kept raw.
 auto parse_yeet(ParseStream& in) -> Expr* {
   const Token* start = in.position();
-  in.take();
-  in.take();
+  take_op(in, 2);
   Expr* operand = nullptr;
   if (!parse_optional_operand(in, operand)) return nullptr;
   return make_verbatim(in, start);
@@ -596,15 +631,14 @@ auto parse_yeet(ParseStream& in) -> Expr* {
 // `try bikeshed Type { ... }` (a try block with its type), kept raw.
 auto parse_typed_try(ParseStream& in) -> Expr* {
   const Token* start = in.position();
-  in.take();
-  in.take();
+  take_op(in, 2);
   if (parse_type(in) == nullptr || parse_block(in) == nullptr) return nullptr;
   return make_verbatim(in, start);
 }
 
 auto parse_infer(ParseStream& in) -> Expr* {
-  auto* expr = in.make<ExprInfer>();
-  expr->underscore = in.take();
+  auto* expr = make_node<ExprInfer>(in);
+  expr->underscore = take_token(in);
   return expr;
 }
 
@@ -630,7 +664,8 @@ auto parse_keyword_operand(ParseStream& in, uint8_t keyword, Restrictions r)
     case keyword_of("Self"):
       return parse_path_expr(in, r);
     case keyword_of("do"):
-      if (in.peek_keyword("yeet", 1)) return parse_yeet(in);
+      if (token_at(in, 1).keyword() == keyword_of("yeet"))
+        return parse_yeet(in);
       break;
     case keyword_of("false"):
     case keyword_of("true"):
@@ -655,8 +690,11 @@ auto parse_keyword_operand(ParseStream& in, uint8_t keyword, Restrictions r)
     case keyword_of("return"):
       return parse_return(in);
     case keyword_of("try"):
-      if (in.peek_group(Delimiter::Brace, 1)) return parse_try_block(in);
-      if (in.peek_keyword("bikeshed", 1)) return parse_typed_try(in);
+      if (token_at(in, 1).is_open(Delimiter::Brace)) {
+        return parse_try_block(in);
+      }
+      if (token_at(in, 1).keyword() == keyword_of("bikeshed"))
+        return parse_typed_try(in);
       break;
     case keyword_of("unsafe"):
       return parse_unsafe_block(in);
@@ -698,13 +736,13 @@ auto parse_operand(ParseStream& in, Restrictions r) -> Expr* {
     case TokenKind::Punct:
       if (t.is_punct('|')) return parse_closure(in, r);
       if (in.peek_lifetime()) return parse_labeled(in);
-      if (t.is_punct('<') || in.peek_punct("::")) {
+      if (t.is_punct('<') || peek_op(in, "::")) {
         return parse_path_expr(in, r);
       }
       break;
     case TokenKind::Ident:
       if (in.peek_ident()) {  // a name, not a keyword
-        if (t.is_keyword("builtin") && in.peek(1).is_punct('#')) {
+        if (t.is_keyword("builtin") && token_at(in, 1).is_punct('#')) {
           return parse_builtin(in);
         }
         return parse_path_expr(in, r);
@@ -722,9 +760,7 @@ auto parse_operand(ParseStream& in, Restrictions r) -> Expr* {
 // A field or method name: an identifier, or a path keyword the compiler
 // accepts there (`x.self`).
 auto peek_member_name(const ParseStream& in) -> bool {
-  const Token& t = in.peek();
-  return in.peek_ident() || t.is_keyword("self") || t.is_keyword("Self") ||
-         t.is_keyword("super") || t.is_keyword("crate");
+  return in.peek_ident() || is_path_keyword(in.peek());
 }
 
 // The member after `.`: `.await`, `.name`, `.name::<T>(args)`, `.0`;
@@ -734,27 +770,30 @@ auto peek_member_name(const ParseStream& in) -> bool {
 auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
     -> Expr* {
   if (peek_edition_keyword(in, "await")) {
-    auto* await = in.make<ExprAwait>();
+    auto* await = make_node<ExprAwait>(in);
     await->base = base;
     await->dot = dot;
-    await->await_kw = in.take();
+    await->await_kw = take_token(in);
     return await;
   }
-  if (in.peek_keyword("match") && in.peek_group(Delimiter::Brace, 1)) {
-    TokenList ignored;
-    in.take();
-    in.take_tree(ignored);
-    return make_verbatim(in, start);
-  }
-  if (in.peek_keyword("use") || in.peek_keyword("yield")) {
-    in.take();
-    return make_verbatim(in, start);
+  switch (in.peek().keyword()) {
+    case keyword_of("match"):
+      if (!token_at(in, 1).is_open(Delimiter::Brace)) break;
+      take_token(in);
+      skip_tree(in);
+      return make_verbatim(in, start);
+    case keyword_of("use"):
+    case keyword_of("yield"):
+      take_token(in);
+      return make_verbatim(in, start);
+    default:
+      break;
   }
   if (in.peek_literal() && dot.present()) {
-    auto* field = in.make<ExprField>();
+    auto* field = make_node<ExprField>(in);
     field->base = base;
     field->dot = dot;
-    field->member_index = in.take();
+    field->member_index = take_token(in);
     if (!field->member_index.text().ends_with('.')) return field;
     return parse_member(in, field, Token{}, start);
   }
@@ -765,13 +804,13 @@ auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
   }
   Ident name = in.take_any_ident();
   AngleBracketedArgs* turbofish = nullptr;
-  if (in.peek_punct("::") && in.peek(2).is_punct('<')) {
+  if (peek_op(in, "::") && token_at(in, 2).is_punct('<')) {
     Op2 colon2 = in.eat_punct2("::");
     turbofish = parse_angle_bracketed_args(in, colon2);
     if (turbofish == nullptr) return nullptr;
   }
   if (in.peek_group(Delimiter::Parenthesis)) {
-    auto* call = in.make<ExprMethodCall>();
+    auto* call = make_node<ExprMethodCall>(in);
     call->receiver = base;
     call->dot = dot;
     call->method = name;
@@ -783,7 +822,7 @@ auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
     in.fail_here("expected `(`");
     return nullptr;
   }
-  auto* field = in.make<ExprField>();
+  auto* field = make_node<ExprField>(in);
   field->base = base;
   field->dot = dot;
   field->member = name;
@@ -799,14 +838,14 @@ auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
   for (;;) {
     const Token& t = in.peek();
     if (t.is_punct('?')) {
-      auto* try_expr = in.make<ExprTry>();
+      auto* try_expr = make_node<ExprTry>(in);
       try_expr->expr = expr;
-      try_expr->question = in.take();
+      try_expr->question = take_token(in);
       expr = try_expr;
       continue;
     }
-    if (t.is_punct('.') && !in.peek_punct("..")) {
-      expr = parse_member(in, expr, in.take(), start);
+    if (t.is_punct('.') && !peek_op(in, "..")) {
+      expr = parse_member(in, expr, take_token(in), start);
       if (expr == nullptr) return nullptr;
       continue;
     }
@@ -814,18 +853,17 @@ auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
     bool call = t.is_open(Delimiter::Parenthesis);
     if (!call && !t.is_open(Delimiter::Bracket)) return expr;
     if (call) {
-      auto* call = in.make<ExprCall>();
+      auto* call = make_node<ExprCall>(in);
       call->func = expr;
       ParseStream args = in.take_group(call->paren_open, call->paren_close);
       if (!parse_expr_list(args, call->args)) return nullptr;
       expr = call;
     } else {
-      auto* index = in.make<ExprIndex>();
+      auto* index = make_node<ExprIndex>(in);
       index->expr = expr;
       ParseStream inner =
           in.take_group(index->bracket_open, index->bracket_close);
-      index->index = parse_expr(inner);
-      if (index->index == nullptr || !inner.expect_end()) return nullptr;
+      if (!parse_group_rest(inner, index->index)) return nullptr;
       expr = index;
     }
   }
@@ -848,7 +886,7 @@ auto parse_unary_operand(ParseStream& in, Restrictions r) -> Expr* {
   DepthGuard guard(in);
   if (!guard) return nullptr;
   Attrs attrs;
-  if (peek_outer_attr(in) && !parse_outer_attrs(in, attrs)) return nullptr;
+  if (!parse_outer_attrs_if_any(in, attrs)) return nullptr;
   if (peek_range_start(in))
     return parse_prefix_range(in, syntax::move(attrs), r);
   return parse_unary(in, syntax::move(attrs), r);
@@ -858,27 +896,27 @@ auto parse_unary_operand(ParseStream& in, Restrictions r) -> Expr* {
 // `&pin const x` (pinned references) kept raw.
 auto parse_borrow(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
   const Token* start = in.position();
-  Token amp = in.take();
+  Token amp = take_token(in);
+  uint8_t after = token_at(in, 1).keyword();
   bool mutability_follows =
-      in.peek_keyword("const", 1) || in.peek_keyword("mut", 1);
+      after == keyword_of("const") || after == keyword_of("mut");
   if (in.peek_keyword("raw") && mutability_follows) {
-    auto* raw = in.make<ExprRawAddr>();
+    auto* raw = make_node<ExprRawAddr>(in);
     raw->attrs = syntax::move(attrs);
     raw->and_token = amp;
-    raw->raw_kw = in.take();
-    raw->mutability = in.take();
+    raw->raw_kw = take_token(in);
+    raw->mutability = take_token(in);
     raw->expr = parse_unary_operand(in, r);
     return raw->expr != nullptr ? raw : nullptr;
   }
   if (in.peek_keyword("pin") && mutability_follows) {
-    in.take();
-    in.take();
+    take_op(in, 2);
     if (parse_unary_operand(in, r) == nullptr) return nullptr;
     Expr* verbatim = make_verbatim(in, start);
     return prepend_attrs(in, verbatim, syntax::move(attrs)) ? verbatim
                                                             : nullptr;
   }
-  auto* ref = in.make<ExprReference>();
+  auto* ref = make_node<ExprReference>(in);
   ref->attrs = syntax::move(attrs);
   ref->and_token = amp;
   ref->mut_kw = in.eat_keyword("mut");
@@ -889,9 +927,9 @@ auto parse_borrow(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
 auto parse_unary(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
   const Token& t = in.peek();
   if (t.is_punct('!') || t.is_punct('-') || t.is_punct('*')) {
-    auto* unary = in.make<ExprUnary>();
+    auto* unary = make_node<ExprUnary>(in);
     unary->attrs = syntax::move(attrs);
-    unary->op = in.take();
+    unary->op = take_token(in);
     unary->expr = parse_unary_operand(in, r);
     return unary->expr != nullptr ? unary : nullptr;
   }
@@ -919,6 +957,60 @@ auto attrs_field(T& node) -> Attrs* {
 
 // ------------------------------------------------------ shared helpers
 
+auto peek_op(const ParseStream& in, StringView op, size_t n) -> bool {
+  return in.peek_punct(op, n);
+}
+
+auto token_at(const ParseStream& in, size_t n) -> const Token& {
+  return in.peek(n);
+}
+
+auto peek_lone_colon(const ParseStream& in, size_t n) -> bool {
+  return in.peek(n).is_punct(':') && !in.peek_punct("::", n);
+}
+
+auto peek_lone_eq(const ParseStream& in) -> bool {
+  return in.peek().is_punct('=') && !in.peek_punct("==") &&
+         !in.peek_punct("=>");
+}
+
+auto take_token(ParseStream& in) -> Token { return in.take(); }
+
+void skip_tree(ParseStream& in) {
+  if (in.peek().kind() != TokenKind::Open) {
+    in.take();
+    return;
+  }
+  Token open;
+  Token close;
+  in.take_group(open, close);
+}
+
+auto node_memory(const ParseStream& in, size_t size, size_t align) -> void* {
+  return in.arena().allocate(size, align);
+}
+
+auto parse_outer_attrs_after_hash(ParseStream& in, Attrs& attrs) -> bool {
+  return !peek_outer_attr(in) || parse_outer_attrs(in, attrs);
+}
+
+auto is_path_keyword(const Token& t) -> bool {
+  switch (t.keyword()) {
+    case keyword_of("self"):
+    case keyword_of("Self"):
+    case keyword_of("super"):
+    case keyword_of("crate"):
+      return true;
+    default:
+      return false;
+  }
+}
+
+auto eat_capture(ParseStream& in) -> Token {
+  Token capture = in.eat_keyword("move");
+  return capture.present() ? capture : in.eat_keyword("use");
+}
+
 auto parse_expr_with_attrs(ParseStream& in, Attrs attrs, Prec min,
                            Restrictions r) -> Expr* {
   if (peek_range_start(in))
@@ -932,7 +1024,7 @@ auto parse_expr_prec(ParseStream& in, Prec min, Restrictions r) -> Expr* {
   DepthGuard guard(in);
   if (!guard) return nullptr;
   Attrs attrs;
-  if (peek_outer_attr(in) && !parse_outer_attrs(in, attrs)) return nullptr;
+  if (!parse_outer_attrs_if_any(in, attrs)) return nullptr;
   return parse_expr_with_attrs(in, syntax::move(attrs), min, r);
 }
 
@@ -947,6 +1039,32 @@ auto parse_expr_after_operand(ParseStream& in, Expr* operand,
   return parse_binary_rest(in, expr, Prec::Lowest, r);
 }
 
+namespace {
+
+// Membership in a set of words of kKeywords, by the word's number.
+struct KeywordSet {
+  bool has[kKeywordCount];
+};
+
+// Keywords that can start an expression.
+inline constexpr KeywordSet kExprKeywords = [] {
+  KeywordSet set{};
+  const char* const words[] = {
+      "self",   "Self",  "super",    "crate", "async",  "do",   "box",
+      "break",  "const", "continue", "false", "for",    "gen",  "if",
+      "let",    "loop",  "match",    "move",  "return", "true", "try",
+      "unsafe", "while", "yield",    "safe",  "static",
+  };
+  for (const char* word : words) {
+    uint8_t number = keyword_number_of(word);
+    if (number == 0) the_word_is_not_in_kKeywords();
+    set.has[number] = true;
+  }
+  return set;
+}();
+
+}  // namespace
+
 auto can_begin_expr(const ParseStream& in) -> bool {
   const Token& t = in.peek();
   switch (t.kind()) {
@@ -954,17 +1072,8 @@ auto can_begin_expr(const ParseStream& in) -> bool {
     case TokenKind::Open:
       return true;
     case TokenKind::Ident: {
-      if (in.peek_ident()) return true;  // a name, not a keyword
-      static constexpr StringView kExprKeywords[] = {
-          "self",   "Self",  "super",    "crate", "async",  "do",   "box",
-          "break",  "const", "continue", "false", "for",    "gen",  "if",
-          "let",    "loop",  "match",    "move",  "return", "true", "try",
-          "unsafe", "while", "yield",    "safe",  "static",
-      };
-      for (StringView word : kExprKeywords) {
-        if (t.text() == word) return true;
-      }
-      return false;
+      // A name, or a keyword that starts an expression.
+      return in.peek_ident() || kExprKeywords.has[t.keyword()];
     }
     case TokenKind::Punct:
       switch (t.ch()) {
@@ -979,9 +1088,9 @@ auto can_begin_expr(const ParseStream& in) -> bool {
         case '\'':
           return in.peek_lifetime();
         case ':':
-          return in.peek_punct("::");
+          return peek_op(in, "::");
         case '.':
-          return in.peek_punct("..");
+          return peek_op(in, "..");
         default:
           return false;
       }
@@ -996,11 +1105,11 @@ auto peek_edition_keyword(const ParseStream& in, KeywordName word, size_t n)
 }
 
 auto peek_outer_attr(const ParseStream& in) -> bool {
-  return in.peek().is_punct('#') && in.peek_group(Delimiter::Bracket, 1);
+  return in.peek().is_punct('#') && token_at(in, 1).is_open(Delimiter::Bracket);
 }
 
 auto peek_macro_bang(const ParseStream& in, size_t n) -> bool {
-  return in.peek(n).is_punct('!') && !in.peek_punct("!=", n);
+  return token_at(in, n).is_punct('!') && !peek_op(in, "!=", n);
 }
 
 auto parse_path_operand(ParseStream& in, QSelf* qself, Path* path,
@@ -1008,7 +1117,7 @@ auto parse_path_operand(ParseStream& in, QSelf* qself, Path* path,
   if (in.peek_group(Delimiter::Brace) && (r & kNoStruct) == 0) {
     return parse_struct(in, qself, path);
   }
-  auto* expr = in.make<ExprPath>();
+  auto* expr = make_node<ExprPath>(in);
   expr->qself = qself;
   expr->path = path;
   return expr;
@@ -1050,36 +1159,26 @@ auto parse_expr_no_struct(ParseStream& in) -> Expr* {
 
 auto parse_const_arg(ParseStream& in) -> Expr* {
   const Token& t = in.peek();
-  if (t.kind() == TokenKind::Literal || t.is_keyword("true") ||
-      t.is_keyword("false")) {
-    auto* lit = in.make<ExprLit>();
-    lit->lit = in.take();
-    return lit;
+  if (t.kind() == TokenKind::Literal || t.keyword() == keyword_of("true") ||
+      t.keyword() == keyword_of("false")) {
+    return parse_lit(in);
   }
   if (t.is_punct('-')) {
-    auto* neg = in.make<ExprUnary>();
-    neg->op = in.take();
+    auto* neg = make_node<ExprUnary>(in);
+    neg->op = take_token(in);
     if (!in.peek_literal()) {
       in.fail_here("expected literal");
       return nullptr;
     }
-    auto* lit = in.make<ExprLit>();
-    lit->lit = in.take();
-    neg->expr = lit;
+    neg->expr = parse_lit(in);
     return neg;
   }
   if (peek_block(in)) {
     return parse_block_expr(in, nullptr);
   }
-  if (t.is_open(Delimiter::None)) {
-    auto* group = in.make<ExprGroup>();
-    ParseStream inner = in.take_group(group->group_open, group->group_close);
-    group->expr = parse_expr(inner);
-    if (group->expr == nullptr || !inner.expect_end()) return nullptr;
-    return group;
-  }
+  if (t.is_open(Delimiter::None)) return parse_group_expr(in);
   if (in.peek_ident()) {
-    auto* path = in.make<ExprPath>();
+    auto* path = make_node<ExprPath>(in);
     path->path = parse_path(in, PathStyle::Expr);
     return path->path != nullptr ? path : nullptr;
   }

@@ -9,20 +9,26 @@ namespace exprs {
 
 namespace {
 
+// The keyword next, then a block.
+auto parse_keyword_block(ParseStream& in, Token& keyword, Block*& block)
+    -> bool {
+  keyword = take_token(in);
+  block = parse_block(in);
+  return block != nullptr;
+}
+
 // The condition of `if` and `while`: no struct literal, `let` allowed.
 auto parse_condition(ParseStream& in) -> Expr* {
   return parse_expr_prec(in, Prec::Lowest, kNoStruct | kAllowLet);
 }
 
 auto parse_arm(ParseStream& in) -> Arm* {
-  auto* arm = in.make<Arm>();
-  if (peek_outer_attr(in) && !parse_outer_attrs(in, arm->attrs)) {
-    return nullptr;
-  }
+  auto* arm = make_node<Arm>(in);
+  if (!parse_outer_attrs_if_any(in, arm->attrs)) return nullptr;
   arm->pat = parse_pat(in);
   if (arm->pat == nullptr) return nullptr;
   if (in.peek_keyword("if")) {
-    arm->if_kw = in.take();
+    arm->if_kw = take_token(in);
     arm->guard = parse_expr_prec(in, Prec::Lowest, kAllowLet);
     if (arm->guard == nullptr) return nullptr;
   }
@@ -36,7 +42,7 @@ auto parse_arm(ParseStream& in) -> Arm* {
     in.fail_here("expected `,` following `match` arm");
     return nullptr;
   } else {
-    arm->comma = in.take();
+    arm->comma = take_token(in);
   }
   return arm;
 }
@@ -44,23 +50,30 @@ auto parse_arm(ParseStream& in) -> Arm* {
 }  // namespace
 
 auto parse_block_expr(ParseStream& in, Label* label) -> Expr* {
-  auto* expr = in.make<ExprBlock>();
+  auto* expr = make_node<ExprBlock>(in);
   expr->label = label;
   expr->block = parse_block(in);
   return expr->block != nullptr ? expr : nullptr;
 }
 
 auto parse_labeled(ParseStream& in) -> Expr* {
-  auto* label = in.make<Label>();
+  auto* label = make_node<Label>(in);
   in.expect_lifetime(label->name);
-  if (!in.peek().is_punct(':') || in.peek_punct("::")) {
+  if (!peek_lone_colon(in)) {
     in.fail_here("expected `:` after a label");
     return nullptr;
   }
-  label->colon = in.take();
-  if (in.peek_keyword("while")) return parse_while(in, label);
-  if (in.peek_keyword("for")) return parse_for(in, label);
-  if (in.peek_keyword("loop")) return parse_loop(in, label);
+  label->colon = take_token(in);
+  switch (in.peek().keyword()) {
+    case keyword_of("while"):
+      return parse_while(in, label);
+    case keyword_of("for"):
+      return parse_for(in, label);
+    case keyword_of("loop"):
+      return parse_loop(in, label);
+    default:
+      break;
+  }
   if (peek_block(in)) return parse_block_expr(in, label);
   in.fail_here("expected `while`, `for`, `loop` or `{` after a label");
   return nullptr;
@@ -75,16 +88,16 @@ auto parse_if(ParseStream& in) -> Expr* {
   ExprIf* first = nullptr;
   Expr** slot = nullptr;
   for (;;) {
-    auto* expr = in.make<ExprIf>();
+    auto* expr = make_node<ExprIf>(in);
     if (slot != nullptr) *slot = expr;
     if (first == nullptr) first = expr;
-    expr->if_kw = in.take();
+    expr->if_kw = take_token(in);
     expr->cond = parse_condition(in);
     if (expr->cond == nullptr) return nullptr;
     expr->then_branch = parse_block(in);
     if (expr->then_branch == nullptr) return nullptr;
     if (!in.peek_keyword("else")) return first;
-    expr->else_kw = in.take();
+    expr->else_kw = take_token(in);
     if (in.peek_keyword("if")) {
       slot = &expr->else_branch;
       continue;
@@ -99,9 +112,9 @@ auto parse_if(ParseStream& in) -> Expr* {
 }
 
 auto parse_while(ParseStream& in, Label* label) -> Expr* {
-  auto* expr = in.make<ExprWhile>();
+  auto* expr = make_node<ExprWhile>(in);
   expr->label = label;
-  expr->while_kw = in.take();
+  expr->while_kw = take_token(in);
   expr->cond = parse_condition(in);
   if (expr->cond == nullptr) return nullptr;
   expr->body = parse_block(in);
@@ -109,9 +122,9 @@ auto parse_while(ParseStream& in, Label* label) -> Expr* {
 }
 
 auto parse_for(ParseStream& in, Label* label) -> Expr* {
-  auto* expr = in.make<ExprForLoop>();
+  auto* expr = make_node<ExprForLoop>(in);
   expr->label = label;
-  expr->for_kw = in.take();
+  expr->for_kw = take_token(in);
   expr->pat = parse_pat(in);
   if (expr->pat == nullptr || !in.expect_keyword("in", expr->in_kw)) {
     return nullptr;
@@ -123,16 +136,14 @@ auto parse_for(ParseStream& in, Label* label) -> Expr* {
 }
 
 auto parse_loop(ParseStream& in, Label* label) -> Expr* {
-  auto* expr = in.make<ExprLoop>();
+  auto* expr = make_node<ExprLoop>(in);
   expr->label = label;
-  expr->loop_kw = in.take();
-  expr->body = parse_block(in);
-  return expr->body != nullptr ? expr : nullptr;
+  return parse_keyword_block(in, expr->loop_kw, expr->body) ? expr : nullptr;
 }
 
 auto parse_match(ParseStream& in) -> Expr* {
-  auto* expr = in.make<ExprMatch>();
-  expr->match_kw = in.take();
+  auto* expr = make_node<ExprMatch>(in);
+  expr->match_kw = take_token(in);
   expr->expr = parse_expr_prec(in, Prec::Lowest, kNoStruct);
   if (expr->expr == nullptr) return nullptr;
   if (!in.peek_group(Delimiter::Brace)) {
@@ -150,24 +161,18 @@ auto parse_match(ParseStream& in) -> Expr* {
 }
 
 auto parse_unsafe_block(ParseStream& in) -> Expr* {
-  auto* expr = in.make<ExprUnsafe>();
-  expr->unsafe_kw = in.take();
-  expr->block = parse_block(in);
-  return expr->block != nullptr ? expr : nullptr;
+  auto* expr = make_node<ExprUnsafe>(in);
+  return parse_keyword_block(in, expr->unsafe_kw, expr->block) ? expr : nullptr;
 }
 
 auto parse_const_block(ParseStream& in) -> Expr* {
-  auto* expr = in.make<ExprConst>();
-  expr->const_kw = in.take();
-  expr->block = parse_block(in);
-  return expr->block != nullptr ? expr : nullptr;
+  auto* expr = make_node<ExprConst>(in);
+  return parse_keyword_block(in, expr->const_kw, expr->block) ? expr : nullptr;
 }
 
 auto parse_try_block(ParseStream& in) -> Expr* {
-  auto* expr = in.make<ExprTryBlock>();
-  expr->try_kw = in.take();
-  expr->block = parse_block(in);
-  return expr->block != nullptr ? expr : nullptr;
+  auto* expr = make_node<ExprTryBlock>(in);
+  return parse_keyword_block(in, expr->try_kw, expr->block) ? expr : nullptr;
 }
 
 auto peek_async_block(const ParseStream& in) -> bool {
@@ -179,26 +184,26 @@ auto peek_async_block(const ParseStream& in) -> bool {
   } else {
     return false;
   }
-  if (in.peek_keyword("move", n) || in.peek_keyword("use", n)) ++n;
+  uint8_t capture = token_at(in, n).keyword();
+  if (capture == keyword_of("move") || capture == keyword_of("use")) ++n;
   return peek_block(in, n);
 }
 
 // The capture clause is `move`, or `use` (ergonomic clones), kept in
 // move_kw.
 auto parse_async_block(ParseStream& in) -> Expr* {
-  auto* expr = in.make<ExprAsync>();
-  if (peek_edition_keyword(in, "async")) expr->async_kw = in.take();
-  if (peek_edition_keyword(in, "gen")) expr->gen_kw = in.take();
-  expr->move_kw = in.eat_keyword("move");
-  if (!expr->move_kw.present()) expr->move_kw = in.eat_keyword("use");
+  auto* expr = make_node<ExprAsync>(in);
+  if (peek_edition_keyword(in, "async")) expr->async_kw = take_token(in);
+  if (peek_edition_keyword(in, "gen")) expr->gen_kw = take_token(in);
+  expr->move_kw = eat_capture(in);
   expr->block = parse_block(in);
   return expr->block != nullptr ? expr : nullptr;
 }
 
 auto peek_block(const ParseStream& in, size_t n) -> bool {
-  if (in.peek_group(Delimiter::Brace, n)) return true;
+  const Token& t = n == 0 ? in.peek() : token_at(in, n);
+  if (t.is_open(Delimiter::Brace)) return true;
   // The group's entries follow its Open entry in the flat stream.
-  const Token& t = in.peek(n);
   if (!t.is_open(Delimiter::None) || t.inner_size() == 0) return false;
   TokenSlice inner(&t + 1, t.inner_size());
   return inner.front().is_open(Delimiter::Brace) &&

@@ -2,7 +2,10 @@
 // expressions (expr_block.cpp) and statements (stmt.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 #include "syntax/parse.h"
 #include "syntax/string_view.h"
@@ -44,6 +47,47 @@ enum class Prec : uint8_t {
   Product,  // * / %
   Cast,     // as
 };
+
+// ------------------------------------------------ lookups, out of line
+// The stream's own lookups are inline; written at every place these parsers
+// ask them, each copy was code for the optimiser to compile again. These
+// forms are compiled once (expr.cpp).
+
+// The punctuation `op` n trees ahead (ParseStream::peek_punct).
+[[nodiscard]] auto peek_op(const ParseStream& in, StringView op, size_t n = 0)
+    -> bool;
+// The n-th tree ahead (ParseStream::peek).
+[[nodiscard]] auto token_at(const ParseStream& in, size_t n) -> const Token&;
+// `:` that does not start `::`, n trees ahead.
+[[nodiscard]] auto peek_lone_colon(const ParseStream& in, size_t n = 0) -> bool;
+// `=` that does not start `==` or `=>`.
+[[nodiscard]] auto peek_lone_eq(const ParseStream& in) -> bool;
+// Takes the next token (ParseStream::take).
+auto take_token(ParseStream& in) -> Token;
+// Takes the next token tree, keeping nothing of it.
+void skip_tree(ParseStream& in);
+// Arena memory for a node.
+[[nodiscard]] auto node_memory(const ParseStream& in, size_t size, size_t align)
+    -> void*;
+// A new node in the parse's arena (ParseStream::make).
+template <class T>
+[[nodiscard]] auto make_node(const ParseStream& in) -> T* {
+  static_assert(std::is_trivially_destructible_v<T>,
+                "arena objects are released without running destructors");
+  return new (node_memory(in, sizeof(T), alignof(T))) T;
+}
+// Outer attributes if `#[` is next; false after an error. The test for `#`
+// inline: nearly every expression and statement asks it.
+auto parse_outer_attrs_after_hash(ParseStream& in, Attrs& attrs) -> bool;
+inline auto parse_outer_attrs_if_any(ParseStream& in, Attrs& attrs) -> bool {
+  return !in.peek().is_punct('#') || parse_outer_attrs_after_hash(in, attrs);
+}
+// The capture clause of a closure or async block: `move`, or `use`
+// (ergonomic clones); Absent if neither is next.
+auto eat_capture(ParseStream& in) -> Token;
+// `self`, `Self`, `super` or `crate`: path keywords that may start a path
+// or name a field.
+[[nodiscard]] auto is_path_keyword(const Token& t) -> bool;
 
 // An expression whose operators all bind at least as tightly as `min`,
 // outer attributes first.

@@ -16,12 +16,6 @@ namespace {
 
 using namespace exprs;
 
-// `=` alone: not `==` or `=>`.
-auto peek_eq(const ParseStream& in) -> bool {
-  return in.peek().is_punct('=') && !in.peek_punct("==") &&
-         !in.peek_punct("=>");
-}
-
 // `&&` or `||` at the top of an expression.
 auto is_lazy_boolean(const Expr* expr) -> bool {
   const auto* binary = dyn_cast<ExprBinary>(expr);
@@ -45,7 +39,7 @@ auto parse_let_else(ParseStream& in, StmtLocal& local) -> bool {
         "`let...else`");
     return false;
   }
-  local.else_kw = in.take();
+  local.else_kw = take_token(in);
   if (in.peek_keyword("if")) {
     in.fail_here("conditional `else if` is not supported for `let...else`");
     return false;
@@ -56,19 +50,19 @@ auto parse_let_else(ParseStream& in, StmtLocal& local) -> bool {
 
 // `let pat: Type = init else { ... };` from `let` (or `super let`) on.
 auto parse_local(ParseStream& in, Attrs attrs) -> Stmt* {
-  auto* local = in.make<StmtLocal>();
+  auto* local = make_node<StmtLocal>(in);
   local->attrs = syntax::move(attrs);
   local->super_kw = in.eat_keyword("super");
-  local->let_kw = in.take();
+  local->let_kw = take_token(in);
   local->pat = parse_pat(in);
   if (local->pat == nullptr) return nullptr;
-  if (in.peek().is_punct(':') && !in.peek_punct("::")) {
-    local->colon = in.take();
+  if (peek_lone_colon(in)) {
+    local->colon = take_token(in);
     local->ty = parse_type(in);
     if (local->ty == nullptr) return nullptr;
   }
-  if (peek_eq(in)) {
-    local->eq = in.take();
+  if (peek_lone_eq(in)) {
+    local->eq = take_token(in);
     local->init = parse_expr(in);
     if (local->init == nullptr) return nullptr;
     if (in.peek_keyword("else") && !parse_let_else(in, *local)) {
@@ -82,10 +76,10 @@ auto parse_local(ParseStream& in, Attrs attrs) -> Stmt* {
 // expression, absent after the block's tail, required otherwise.
 auto finish_expr_stmt(ParseStream& in, Expr* expr) -> Stmt* {
   if (expr == nullptr) return nullptr;
-  auto* stmt = in.make<StmtExpr>();
+  auto* stmt = make_node<StmtExpr>(in);
   stmt->expr = expr;
   if (in.peek().is_punct(';')) {
-    stmt->semi = in.take();
+    stmt->semi = take_token(in);
   } else if (!in.is_empty() && !is_block_like(expr)) {
     in.fail_here("expected `;`");
     return nullptr;
@@ -107,13 +101,13 @@ auto parse_path_stmt(ParseStream& in, Attrs attrs) -> Stmt* {
     const Token& next = in.peek();
     if ((braces && !next.is_punct('.') && !next.is_punct('?')) ||
         next.is_punct(';')) {
-      auto* stmt = in.make<StmtMacro>();
+      auto* stmt = make_node<StmtMacro>(in);
       stmt->attrs = syntax::move(attrs);
       stmt->mac = mac;
       stmt->semi = in.eat_punct1(';');
       return stmt;
     }
-    auto* expr = in.make<ExprMacro>();
+    auto* expr = make_node<ExprMacro>(in);
     expr->mac = mac;
     operand = expr;
   } else {
@@ -130,7 +124,7 @@ auto parse_path_stmt(ParseStream& in, Attrs attrs) -> Stmt* {
 // names a macro: `$m!(..)` is a statement macro.
 auto peek_stmt_path(const ParseStream& in) -> bool {
   const Token& t = in.peek();
-  if (in.peek_punct("::")) return true;
+  if (t.is_punct(':')) return peek_op(in, "::");
   if (t.is_open(Delimiter::None)) {
     if (!peek_macro_bang(in, 1)) return false;
     Speculation path(in);
@@ -138,10 +132,9 @@ auto peek_stmt_path(const ParseStream& in) -> bool {
   }
   if (!t.is_ident()) return false;
   if (in.peek_ident()) {
-    return !(t.is_keyword("builtin") && in.peek(1).is_punct('#'));
+    return !(t.is_keyword("builtin") && token_at(in, 1).is_punct('#'));
   }
-  return t.is_keyword("self") || t.is_keyword("Self") ||
-         t.is_keyword("super") || t.is_keyword("crate");
+  return is_path_keyword(t);
 }
 
 // The invisible group of a `$s:stmt` fragment holding a `let`: kept raw,
@@ -149,14 +142,14 @@ auto peek_stmt_path(const ParseStream& in) -> bool {
 auto peek_grouped_local(const ParseStream& in) -> bool {
   const Token& t = in.peek();
   return t.is_open(Delimiter::None) && t.inner_size() > 0 &&
-         (&t + 1)->is_keyword("let");
+         (&t + 1)->keyword() == keyword_of("let");
 }
 
 auto parse_grouped_local(ParseStream& in, Attrs attrs) -> Stmt* {
-  auto* expr = in.make<ExprVerbatim>();
+  auto* expr = make_node<ExprVerbatim>(in);
   expr->attrs = syntax::move(attrs);
   in.take_tree(expr->tokens);
-  auto* stmt = in.make<StmtExpr>();
+  auto* stmt = make_node<StmtExpr>(in);
   stmt->expr = expr;
   stmt->semi = in.eat_punct1(';');
   return stmt;
@@ -166,17 +159,18 @@ auto parse_stmt(ParseStream& in) -> Stmt* {
   DepthGuard guard(in);
   if (!guard) return nullptr;
   Attrs attrs;
-  if (peek_outer_attr(in) && !parse_outer_attrs(in, attrs)) return nullptr;
+  if (!parse_outer_attrs_if_any(in, attrs)) return nullptr;
   if (in.peek_keyword("let") ||
-      (in.peek_keyword("super") && in.peek_keyword("let", 1))) {
+      (in.peek_keyword("super") &&
+       token_at(in, 1).keyword() == keyword_of("let"))) {
     return parse_local(in, syntax::move(attrs));
   }
   if (peek_grouped_local(in))
     return parse_grouped_local(in, syntax::move(attrs));
   // `use || ..` is a closure (ergonomic clones), not a `use` item.
-  bool use_closure = in.peek_keyword("use") && in.peek(1).is_punct('|');
+  bool use_closure = in.peek_keyword("use") && token_at(in, 1).is_punct('|');
   if (!use_closure && peek_item(in)) {
-    auto* stmt = in.make<StmtItem>();
+    auto* stmt = make_node<StmtItem>(in);
     stmt->item = parse_item(in, syntax::move(attrs), ItemContext::Module);
     return stmt->item != nullptr ? stmt : nullptr;
   }
@@ -185,8 +179,8 @@ auto parse_stmt(ParseStream& in) -> Stmt* {
       in.fail_here("expected statement after outer attribute");
       return nullptr;
     }
-    auto* stmt = in.make<StmtEmpty>();
-    stmt->semi = in.take();
+    auto* stmt = make_node<StmtEmpty>(in);
+    stmt->semi = take_token(in);
     return stmt;
   }
   if (peek_stmt_path(in)) return parse_path_stmt(in, syntax::move(attrs));
@@ -211,7 +205,7 @@ auto parse_braces(ParseStream& in, Block* block) -> Block* {
 auto parse_block(ParseStream& in) -> Block* {
   DepthGuard guard(in);
   if (!guard) return nullptr;
-  auto* block = in.make<Block>();
+  auto* block = make_node<Block>(in);
   if (in.peek_group(Delimiter::Brace)) return parse_braces(in, block);
   if (!peek_block(in)) {
     in.fail_here("expected `{`");
