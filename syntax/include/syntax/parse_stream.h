@@ -170,6 +170,9 @@ class ParseStream {
   auto expect_group(Delimiter delimiter, Token& open, Token& close,
                     ParseStream& inner) -> bool;
 
+  // Takes the current identifier, punctuation or literal, appending it to
+  // `out`.
+  void take_into(TokenList& out);
   // Takes the next whole token tree, appending its entries to `out`.
   void take_tree(TokenList& out);
   // Takes everything left in this scope.
@@ -371,13 +374,20 @@ class Lookahead {
 // (and records an error) when the nesting is too deep.
 class DepthGuard {
  public:
-  explicit DepthGuard(const ParseStream& stream);
+  explicit DepthGuard(const ParseStream& stream)
+      : state_(stream.state()), ok_(++state_.depth <= ParseState::kMaxDepth) {
+    if (!ok_) [[unlikely]] {
+      fail_too_deep(stream);
+    }
+  }
   ~DepthGuard() { --state_.depth; }
   DepthGuard(const DepthGuard&) = delete;
   auto operator=(const DepthGuard&) -> DepthGuard& = delete;
   explicit operator bool() const { return ok_; }
 
  private:
+  [[gnu::cold]] static void fail_too_deep(const ParseStream& stream);
+
   ParseState& state_;
   bool ok_;
 };

@@ -65,7 +65,7 @@ auto ParseStream::eat_punct(StringView op) -> Op3 {
 auto ParseStream::expect_keyword(KeywordName word, Token& out) -> bool {
   out = eat_keyword(word);
   if (out) return true;
-  fail_here("expected " + backticked(word.text()));
+  fail_expected(word.text());
   return false;
 }
 
@@ -76,7 +76,7 @@ void ParseStream::fail_expected(StringView what) const {
 auto ParseStream::expect_punct2(StringView op, Op2& out) -> bool {
   out = eat_punct2(op);
   if (out[0]) return true;
-  fail_here("expected " + backticked(op));
+  fail_expected(op);
   return false;
 }
 
@@ -123,11 +123,9 @@ auto ParseStream::take_group(Token& open, Token& close) -> ParseStream {
 
 auto ParseStream::expect_group(Delimiter delimiter, Token& open, Token& close,
                                Optional<ParseStream>& inner) -> bool {
-  if (!peek_group(delimiter)) {
-    fail_here("expected " + String(open_delimiter_description(delimiter)));
-    return false;
-  }
-  inner.emplace(take_group(open, close));
+  ParseStream group = *this;
+  if (!expect_group(delimiter, open, close, group)) return false;
+  inner.emplace(group);
   return true;
 }
 
@@ -140,6 +138,8 @@ auto ParseStream::expect_group(Delimiter delimiter, Token& open, Token& close,
   inner = take_group(open, close);
   return true;
 }
+
+void ParseStream::take_into(TokenList& out) { out.push_back(arena(), take()); }
 
 void ParseStream::take_tree(TokenList& out) {
   size_t size = tree_size(TokenSlice(pos_, end_));
@@ -270,29 +270,24 @@ void Lookahead::record(StringView text, bool backticked) {
 }
 
 auto Lookahead::message() const -> String {
-  auto spelled = [this](size_t i) {
-    const Expected& e = expected_[i];
-    return e.backticked ? backticked(e.text) : String(e.text);
-  };
   if (count_ == 0) return "unexpected token";
-  if (count_ == 1) return "expected " + spelled(0);
-  if (count_ == 2) return "expected " + spelled(0) + " or " + spelled(1);
-  String text = "expected one of: ";
+  // "expected X", "expected X or Y", "expected one of: X, Y, Z".
+  String text = count_ > 2 ? "expected one of: " : "expected ";
   for (size_t i = 0; i < count_; ++i) {
-    if (i > 0) text += ", ";
-    text += spelled(i);
+    if (i > 0) text += count_ == 2 ? " or " : ", ";
+    const Expected& e = expected_[i];
+    if (e.backticked) text += '`';
+    text += e.text;
+    if (e.backticked) text += '`';
   }
   return text;
 }
 
 void Lookahead::fail() const { stream_.fail_here(message()); }
 
-DepthGuard::DepthGuard(const ParseStream& stream)
-    : state_(stream.state()), ok_(++state_.depth <= ParseState::kMaxDepth) {
-  if (!ok_) {
-    stream.fail_here("nesting is too deep: the parser supports at most " +
-                     to_string(ParseState::kMaxDepth) + " levels");
-  }
+void DepthGuard::fail_too_deep(const ParseStream& stream) {
+  stream.fail_here("nesting is too deep: the parser supports at most " +
+                   to_string(ParseState::kMaxDepth) + " levels");
 }
 
 auto open_delimiter_description(Delimiter delimiter) -> StringView {

@@ -20,6 +20,13 @@ namespace {
 auto parse_alternatives(ParseStream& in) -> Pat*;
 auto parse_single(ParseStream& in) -> Pat*;
 
+// The tokens from `start` to here, kept as written (unstable syntax).
+auto make_pat_verbatim(ParseStream& in, const Token* start) -> Pat* {
+  auto* verbatim = in.make<PatVerbatim>();
+  verbatim->tokens.assign(in.arena(), in.between(start));
+  return verbatim;
+}
+
 // ---------------------------------------------------------------- peeks
 
 // `..`, `..=` or `...`: the three range operators (two of them are also the
@@ -31,9 +38,15 @@ auto peek_range_op(const ParseStream& in, size_t n = 0) -> bool {
 // Words that start a path although they are keywords.
 auto peek_path_keyword(const ParseStream& in, size_t n = 0) -> bool {
   const Token& t = in.peek(n);
-  return t.is_keyword("self") || t.is_keyword("Self") ||
-         t.is_keyword("super") || t.is_keyword("crate") ||
-         t.is_keyword("$crate");
+  switch (t.keyword()) {
+    case keyword_of("self"):
+    case keyword_of("Self"):
+    case keyword_of("super"):
+    case keyword_of("crate"):
+      return true;
+    default:
+      return t.is_keyword("$crate");
+  }
 }
 
 auto peek_path_start(const ParseStream& in, size_t n = 0) -> bool {
@@ -63,6 +76,12 @@ auto peek_bound_start(const ParseStream& in) -> bool {
 
 auto parse_bound(ParseStream& in) -> Expr*;
 
+auto take_literal(ParseStream& in) -> Expr* {
+  auto* lit = in.make<ExprLit>();
+  lit->lit = in.take();
+  return lit;
+}
+
 // A literal, `true`, `false`, or `-` and a literal.
 auto parse_literal_bound(ParseStream& in) -> Expr* {
   if (in.peek(0).is_punct('-')) {
@@ -71,9 +90,7 @@ auto parse_literal_bound(ParseStream& in) -> Expr* {
     if (in.peek_group(Delimiter::None)) {
       neg->expr = parse_bound(in);
     } else if (in.peek_literal()) {
-      auto* lit = in.make<ExprLit>();
-      lit->lit = in.take();
-      neg->expr = lit;
+      neg->expr = take_literal(in);
     } else {
       in.fail_here("expected literal");
       return nullptr;
@@ -85,9 +102,7 @@ auto parse_literal_bound(ParseStream& in) -> Expr* {
     in.fail_here("expected literal");
     return nullptr;
   }
-  auto* lit = in.make<ExprLit>();
-  lit->lit = in.take();
-  return lit;
+  return take_literal(in);
 }
 
 auto parse_path_bound(ParseStream& in) -> Expr* {
@@ -129,9 +144,11 @@ auto parse_bound(ParseStream& in) -> Expr* {
 auto parse_range_rest(ParseStream& in, Expr* start) -> Pat* {
   auto* range = in.make<PatRange>();
   range->start = start;
-  bool inclusive = in.peek_punct("..=") || in.peek_punct("...");
-  range->limits = inclusive ? in.eat_punct(in.peek_punct("..=") ? "..=" : "...")
-                            : in.eat_punct("..");
+  StringView op = in.peek_punct("..=")   ? "..="
+                  : in.peek_punct("...") ? "..."
+                                         : "..";
+  bool inclusive = op.size() == 3;
+  range->limits = in.eat_punct(op);
   if (peek_bound_start(in)) {
     range->end = parse_bound(in);
     if (range->end == nullptr) return nullptr;
@@ -188,10 +205,7 @@ auto parse_maybe_guarded(ParseStream& in) -> Pat* {
   if (pat == nullptr || !in.peek_keyword("if")) return pat;
   (void)in.take();
   if (parse_expr(in) == nullptr) return nullptr;
-  auto* verbatim = in.make<PatVerbatim>();
-  TokenSlice tokens = in.between(start);
-  verbatim->tokens.assign(in.arena(), tokens);
-  return verbatim;
+  return make_pat_verbatim(in, start);
 }
 
 // Comma-separated patterns up to the end of a group's inner stream.
@@ -266,10 +280,7 @@ auto parse_raw_binding(ParseStream& in) -> Pat* {
   Ident name;
   if (!in.expect_ident(name)) return nullptr;
   if (in.eat_punct1('@') && parse_pat_no_top_alt(in) == nullptr) return nullptr;
-  auto* verbatim = in.make<PatVerbatim>();
-  TokenSlice tokens = in.between(start);
-  verbatim->tokens.assign(in.arena(), tokens);
-  return verbatim;
+  return make_pat_verbatim(in, start);
 }
 
 // One field of a struct pattern: `name: pat`, `0: pat`, or the shorthand
@@ -408,10 +419,7 @@ auto parse_reference_pat(ParseStream& in) -> Pat* {
     const Token* start = in.position();
     for (int i = 0; i < 3; ++i) (void)in.take();
     if (parse_operand_without_range(in) == nullptr) return nullptr;
-    auto* verbatim = in.make<PatVerbatim>();
-    TokenSlice tokens = in.between(start);
-    verbatim->tokens.assign(in.arena(), tokens);
-    return verbatim;
+    return make_pat_verbatim(in, start);
   }
   auto* pat = in.make<PatReference>();
   pat->and_token = in.take();
@@ -452,7 +460,7 @@ auto parse_single(ParseStream& in) -> Pat* {
       case Delimiter::Brace:
         break;
     }
-  } else if (next.is_keyword("_")) {
+  } else if (in.peek_keyword("_")) {
     auto* wild = in.make<PatWild>();
     wild->underscore = in.take();
     return wild;
@@ -462,10 +470,10 @@ auto parse_single(ParseStream& in) -> Pat* {
     return parse_rest_or_range_to(in);
   } else if (next.is_punct('!')) {
     // The never pattern (unstable), kept as its token.
-    auto* never = in.make<PatVerbatim>();
-    never->tokens.push_back(in.arena(), in.take());
-    return never;
-  } else if (next.is_keyword("box")) {
+    const Token* start = in.position();
+    (void)in.take();
+    return make_pat_verbatim(in, start);
+  } else if (in.peek_keyword("box")) {
     return parse_box(in);
   } else if (peek_const_block(in)) {
     return parse_const_or_range(in);

@@ -7,16 +7,22 @@ namespace detail {
 
 auto peek_segment_ident(const ParseStream& in, size_t n) -> bool {
   if (in.peek_ident(n)) return true;
-  const Token& t = in.peek(n);
-  return t.is_keyword("self") || t.is_keyword("super") ||
-         t.is_keyword("crate") || t.is_keyword("Self");
+  switch (in.peek(n).keyword()) {
+    case keyword_of("self"):
+    case keyword_of("super"):
+    case keyword_of("crate"):
+    case keyword_of("Self"):
+      return true;
+    default:
+      return false;
+  }
 }
 
 auto peek_const_arg(const ParseStream& in) -> bool {
   const Token& t = in.peek();
   return t.kind() == TokenKind::Literal || t.is_punct('-') ||
-         t.is_open(Delimiter::Brace) || t.is_keyword("true") ||
-         t.is_keyword("false");
+         t.is_open(Delimiter::Brace) || t.keyword() == keyword_of("true") ||
+         t.keyword() == keyword_of("false");
 }
 
 }  // namespace detail

@@ -18,14 +18,19 @@ using detail::peek_segment_ident;
 
 auto parse_type_impl(ParseStream& in, bool allow_plus) -> Type*;
 
+// The tokens from `start` to here, kept as written (unstable syntax).
+auto make_type_verbatim(ParseStream& in, const Token* start) -> Type* {
+  auto* verbatim = in.make<TypeVerbatim>();
+  verbatim->tokens.assign(in.arena(), in.between(start));
+  return verbatim;
+}
+
+// `[const]`: a bracket group holding only `const`, whose entries follow its
+// Open entry in the flat stream.
 auto peek_bracket_const(const ParseStream& in) -> bool {
-  if (!in.peek_group(Delimiter::Bracket)) return false;
-  ParseStream fork = in;
-  Token open;
-  Token close;
-  ParseStream inner = fork.take_group(open, close);
-  return inner.peek_keyword("const") &&
-         inner.peek(1).kind() == TokenKind::Absent;
+  const Token& t = in.peek();
+  return t.is_open(Delimiter::Bracket) && t.inner_size() == 1 &&
+         (&t)[1].keyword() == keyword_of("const");
 }
 
 auto peek_async_modifier(const ParseStream& in) -> bool {
@@ -38,7 +43,7 @@ auto peek_async_modifier(const ParseStream& in) -> bool {
 // but `dyn::x` and `dyn<T>` are paths.
 auto peek_dyn(const ParseStream& in) -> bool {
   if (in.state().edition() >= Edition::E2018) return in.peek_keyword("dyn");
-  if (!in.peek().is_keyword("dyn")) return false;
+  if (!in.peek_keyword("dyn")) return false;
   if (in.peek_punct("::", 1) || in.peek(1).is_punct('<')) return false;
   return peek_segment_ident(in, 1) || in.peek_lifetime(1) ||
          in.peek(1).is_punct('?') || in.peek_keyword("for", 1) ||
@@ -66,34 +71,40 @@ auto parse_more_bounds(ParseStream& in, BoundList& out) -> bool {
   return true;
 }
 
+// Reports the binder or modifier that a `?` or `!` (next) cannot follow:
+// "`const` trait not allowed with `?` trait polarity modifier".
+[[gnu::cold, gnu::noinline]] void fail_polarity_clash(ParseStream& in,
+                                                      const TraitBound& bound) {
+  const Token& first = bound.modifiers[0];
+  StringView clash = bound.lifetimes != nullptr          ? "`for<...>` binder"
+                     : first.is_punct('~')               ? "`~const` trait"
+                     : first.is_open(Delimiter::Bracket) ? "`[const]` trait"
+                     : first.keyword() == keyword_of("const") ? "`const` trait"
+                                                              : "`async` trait";
+  in.fail_here(String(clash) + " not allowed with `" + in.peek().ch() +
+               "` trait polarity modifier");
+}
+
 // The modifiers and path of a trait bound, after its `for<..>`:
 // `~const`, `const`, `[const]`, then `async`, then `?` or `!`.
 auto parse_trait_bound_rest(ParseStream& in, TraitBound* bound) -> bool {
+  TokenList& modifiers = bound->modifiers;
   if (in.peek().is_punct('~') && in.peek_keyword("const", 1)) {
-    bound->modifiers.push_back(in.arena(), in.take());
-    bound->modifiers.push_back(in.arena(), in.take());
+    in.take_into(modifiers);
+    in.take_into(modifiers);
   } else if (in.peek_keyword("const")) {
-    bound->modifiers.push_back(in.arena(), in.take());
+    in.take_into(modifiers);
   } else if (peek_bracket_const(in)) {
-    in.take_tree(bound->modifiers);
+    in.take_tree(modifiers);
   }
-  if (peek_async_modifier(in))
-    bound->modifiers.push_back(in.arena(), in.take());
+  if (peek_async_modifier(in)) in.take_into(modifiers);
   if (in.peek().is_punct('?') || in.peek().is_punct('!')) {
     // `?Trait` and `!Trait` take no binder, constness or `async`.
-    StringView clash =
-        bound->lifetimes != nullptr                       ? "`for<...>` binder"
-        : bound->modifiers.empty()                        ? ""
-        : bound->modifiers[0].is_punct('~')               ? "`~const` trait"
-        : bound->modifiers[0].is_open(Delimiter::Bracket) ? "`[const]` trait"
-        : bound->modifiers[0].is_keyword("const")         ? "`const` trait"
-                                                          : "`async` trait";
-    if (!clash.empty()) {
-      in.fail_here(String(clash) + " not allowed with `" + in.peek().ch() +
-                   "` trait polarity modifier");
+    if (bound->lifetimes != nullptr || !modifiers.empty()) {
+      fail_polarity_clash(in, *bound);
       return false;
     }
-    bound->modifiers.push_back(in.arena(), in.take());
+    in.take_into(modifiers);
   }
   bound->path = parse_path(in, PathStyle::Type);
   return bound->path != nullptr;
@@ -136,14 +147,14 @@ auto parse_precise_capture(ParseStream& in) -> PreciseCapture* {
       in.fail_here("expected one of: lifetime, identifier, `Self`");
       return nullptr;
     } else {
-      capture->params.push_back(in.arena(), in.take());
+      in.take_into(capture->params);
     }
     if (in.peek().is_punct('>')) break;
     if (!in.peek().is_punct(',')) {
       in.fail_here("expected `,` or `>`");
       return nullptr;
     }
-    capture->params.push_back(in.arena(), in.take());
+    in.take_into(capture->params);
   }
   capture->gt = in.take();
   return capture;
@@ -158,15 +169,28 @@ auto finish_bare_trait_object(ParseStream& in, TypeParamBound* first,
   return object;
 }
 
-// `dyn Bounds` or `impl Bounds`: greedy, then checked against `allow_plus`.
-template <class Node>
-auto parse_keyword_bounds(ParseStream& in, bool allow_plus, Token Node::*kw)
-    -> Type* {
-  auto* node = in.make<Node>();
+// A bare trait object whose first bound is `path`: `Trait + Send`.
+auto bare_trait_object_after(ParseStream& in, Path* path) -> Type* {
+  auto* bound = in.make<TraitBound>();
+  bound->path = path;
+  return finish_bare_trait_object(in, bound, true);
+}
+
+// `m!(..)` after the macro's path.
+auto parse_type_macro(ParseStream& in, Path* path) -> Type* {
+  auto* mac = in.make<TypeMacro>();
+  mac->mac = parse_macro_rest(in, path);
+  return mac->mac != nullptr ? mac : nullptr;
+}
+
+// `dyn Bounds` or `impl Bounds` into `node`, whose keyword and bounds are
+// `kw` and `bounds`: greedy, then checked against `allow_plus`.
+auto parse_keyword_bounds(ParseStream& in, bool allow_plus, Type* node,
+                          Token& kw, BoundList& bounds) -> Type* {
   Span start = in.span_here();
-  node->*kw = in.take();
-  if (!parse_bounds(in, node->bounds, true)) return nullptr;
-  if (!allow_plus && !check_no_plus(in, node->bounds, start)) return nullptr;
+  kw = in.take();
+  if (!parse_bounds(in, bounds, true)) return nullptr;
+  if (!allow_plus && !check_no_plus(in, bounds, start)) return nullptr;
   return node;
 }
 
@@ -278,10 +302,7 @@ auto parse_reference_type(ParseStream& in) -> Type* {
     in.take();
     in.take();
     if (parse_type_impl(in, false) == nullptr) return nullptr;
-    auto* verbatim = in.make<TypeVerbatim>();
-    TokenSlice tokens = in.between(start);
-    verbatim->tokens.assign(in.arena(), tokens);
-    return verbatim;
+    return make_type_verbatim(in, start);
   }
   ref->mut_kw = in.eat_keyword("mut");
   ref->elem = parse_type_impl(in, false);
@@ -389,14 +410,10 @@ auto parse_path_type(ParseStream& in, bool allow_plus) -> Type* {
   Path* path = parse_qualified_path(in, PathStyle::Type, qself);
   if (path == nullptr) return nullptr;
   if (qself == nullptr && peek_macro_type_bang(in)) {
-    auto* mac = in.make<TypeMacro>();
-    mac->mac = parse_macro_rest(in, path);
-    return mac->mac != nullptr ? mac : nullptr;
+    return parse_type_macro(in, path);
   }
   if (qself == nullptr && allow_plus && in.peek().is_punct('+')) {
-    auto* bound = in.make<TraitBound>();
-    bound->path = path;
-    return finish_bare_trait_object(in, bound, true);
+    return bare_trait_object_after(in, path);
   }
   auto* type_path = in.make<TypePath>();
   type_path->qself = qself;
@@ -422,14 +439,7 @@ auto parse_type_group(ParseStream& in, bool allow_plus) -> Type* {
   Path* path = type_path->path;
   path->group_open = group->group_open;
   path->group_close = group->group_close;
-  if (plus) {
-    auto* bound = in.make<TraitBound>();
-    bound->path = path;
-    return finish_bare_trait_object(in, bound, true);
-  }
-  auto* mac = in.make<TypeMacro>();
-  mac->mac = parse_macro_rest(in, path);
-  return mac->mac != nullptr ? mac : nullptr;
+  return plus ? bare_trait_object_after(in, path) : parse_type_macro(in, path);
 }
 
 // `unsafe<'a> T`, an unsafe binder type (unstable): kept as its tokens.
@@ -438,27 +448,25 @@ auto parse_unsafe_binder(ParseStream& in) -> Type* {
   in.take();
   Generics* params = nullptr;
   if (!parse_generics(in, params) || parse_type(in) == nullptr) return nullptr;
-  auto* verbatim = in.make<TypeVerbatim>();
-  TokenSlice tokens = in.between(start);
-  verbatim->tokens.assign(in.arena(), tokens);
-  return verbatim;
+  return make_type_verbatim(in, start);
 }
 
 // `builtin # name(..)` (unstable built-in type syntax): kept as its tokens.
 auto parse_builtin_type(ParseStream& in) -> Type* {
-  auto* verbatim = in.make<TypeVerbatim>();
-  verbatim->tokens.push_back(in.arena(), in.take());
-  verbatim->tokens.push_back(in.arena(), in.take());
+  const Token* start = in.position();
+  in.take();
+  in.take();
   Ident name;
   if (!in.expect_ident(name)) return nullptr;
-  verbatim->tokens.push_back(in.arena(), name.token);
   const Token& t = in.peek();
   if (t.kind() != TokenKind::Open || t.delimiter() == Delimiter::None) {
     in.fail_here("expected `(`");
     return nullptr;
   }
-  in.take_tree(verbatim->tokens);
-  return verbatim;
+  Token open;
+  Token close;
+  (void)in.take_group(open, close);
+  return make_type_verbatim(in, start);
 }
 
 auto peek_path_type_start(const ParseStream& in) -> bool {
@@ -491,20 +499,24 @@ auto parse_type_start(ParseStream& in, bool allow_plus) -> Type* {
     TypeParamBound* first = parse_type_param_bound(in);
     if (first == nullptr) return nullptr;
     return finish_bare_trait_object(in, first, allow_plus);
-  } else if (t.is_keyword("_")) {
+  } else if (in.peek_keyword("_")) {
     auto* infer = in.make<TypeInfer>();
     infer->underscore = in.take();
     return infer;
-  } else if (t.is_keyword("unsafe") && in.peek(1).is_punct('<')) {
+  } else if (in.peek_keyword("unsafe") && in.peek(1).is_punct('<')) {
     return parse_unsafe_binder(in);
   } else if (peek_bare_fn(in)) {
     return parse_bare_fn(in, nullptr);
-  } else if (t.is_keyword("for")) {
+  } else if (in.peek_keyword("for")) {
     return parse_for_type(in, allow_plus);
-  } else if (t.is_keyword("impl")) {
-    return parse_keyword_bounds(in, allow_plus, &TypeImplTrait::impl_kw);
+  } else if (in.peek_keyword("impl")) {
+    auto* impl = in.make<TypeImplTrait>();
+    return parse_keyword_bounds(in, allow_plus, impl, impl->impl_kw,
+                                impl->bounds);
   } else if (peek_dyn(in)) {
-    return parse_keyword_bounds(in, allow_plus, &TypeTraitObject::dyn_kw);
+    auto* object = in.make<TypeTraitObject>();
+    return parse_keyword_bounds(in, allow_plus, object, object->dyn_kw,
+                                object->bounds);
   } else if (t.is_keyword("builtin") && in.peek(1).is_punct('#')) {
     return parse_builtin_type(in);
   } else if (peek_path_type_start(in)) {
@@ -528,6 +540,20 @@ auto parse_type_impl(ParseStream& in, bool allow_plus) -> Type* {
   return ty;
 }
 
+// `-> Type`, or nothing.
+auto parse_return_type_impl(ParseStream& in, ReturnType*& out, bool allow_plus)
+    -> bool {
+  out = nullptr;
+  if (!in.peek_punct("->")) return true;
+  auto* ret = in.make<ReturnType>();
+  ret->arrow[0] = in.take();
+  ret->arrow[1] = in.take();
+  ret->ty = parse_type_impl(in, allow_plus);
+  if (ret->ty == nullptr) return false;
+  out = ret;
+  return true;
+}
+
 }  // namespace
 
 namespace detail {
@@ -537,8 +563,8 @@ auto can_begin_type(const ParseStream& in) -> bool {
   if (t.kind() == TokenKind::Open) return t.delimiter() != Delimiter::Brace;
   return t.is_punct('&') || t.is_punct('*') || t.is_punct('!') ||
          t.is_punct('?') || t.is_punct('<') || in.peek_lifetime() ||
-         in.peek_punct("::") || t.is_keyword("_") || peek_bare_fn(in) ||
-         t.is_keyword("for") || t.is_keyword("impl") || peek_dyn(in) ||
+         in.peek_punct("::") || in.peek_keyword("_") || peek_bare_fn(in) ||
+         in.peek_keyword("for") || in.peek_keyword("impl") || peek_dyn(in) ||
          peek_segment_ident(in);
 }
 
@@ -546,22 +572,15 @@ auto can_begin_bound(const ParseStream& in) -> bool {
   const Token& t = in.peek();
   return in.peek_lifetime() || t.is_punct('?') || t.is_punct('!') ||
          (t.is_punct('~') && in.peek_keyword("const", 1)) ||
-         t.is_keyword("const") || peek_async_modifier(in) ||
-         t.is_keyword("for") || t.is_keyword("use") ||
+         in.peek_keyword("const") || peek_async_modifier(in) ||
+         in.peek_keyword("for") || in.peek_keyword("use") ||
          in.peek_group(Delimiter::Parenthesis) ||
          in.peek_group(Delimiter::None) || peek_bracket_const(in) ||
          in.peek_punct("::") || peek_segment_ident(in);
 }
 
 auto parse_return_type_no_bounds(ParseStream& in, ReturnType*& out) -> bool {
-  out = nullptr;
-  if (!in.peek_punct("->")) return true;
-  auto* ret = in.make<ReturnType>();
-  ret->arrow = in.eat_punct2("->");
-  ret->ty = parse_type_impl(in, false);
-  if (ret->ty == nullptr) return false;
-  out = ret;
-  return true;
+  return parse_return_type_impl(in, out, false);
 }
 
 }  // namespace detail
@@ -597,14 +616,7 @@ auto parse_type_param_bound(ParseStream& in) -> TypeParamBound* {
 }
 
 auto parse_return_type(ParseStream& in, ReturnType*& out) -> bool {
-  out = nullptr;
-  if (!in.peek_punct("->")) return true;
-  auto* ret = in.make<ReturnType>();
-  ret->arrow = in.eat_punct2("->");
-  ret->ty = parse_type(in);
-  if (ret->ty == nullptr) return false;
-  out = ret;
-  return true;
+  return parse_return_type_impl(in, out, true);
 }
 
 }  // namespace syntax
