@@ -59,6 +59,9 @@ TEST(Vector, AppendsItsOwnElements) {
   v.resize(4, 9);
   EXPECT_EQ(std::vector<int>(v.begin(), v.end()),
             (std::vector<int>{1, 2, 9, 9}));
+  Vector<int> own{5};
+  for (size_t i = 0; i < 20; ++i) own.push_back(own[i]);  // grows from itself
+  EXPECT_EQ(std::vector<int>(own.begin(), own.end()), std::vector<int>(21, 5));
 }
 
 // Around the in-place limit (15 bytes), and appending its own text.

@@ -9,11 +9,16 @@
 // Operations that may grow the vector take the arena to grow into, as the
 // nodes themselves are made in it. Copies are explicit (`assign`), because a
 // copy needs an arena too.
+//
+// Only the common cases are inline (an append with room, indexing); growing,
+// inserting, erasing and moving are done once, out of line, on bytes
+// (small_vector.cpp), with the element size the template passes: every
+// source that fills lists of a dozen element types compiles none of that
+// per type and per call site.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -38,12 +43,46 @@ template <class T>
 struct InlineElements<T, 0> {
   [[nodiscard]] auto data() const -> T* { return nullptr; }
 };
+
+// What a SmallVector is without its element type: where the elements are,
+// how many there are and how many fit there.
+struct SmallVectorHeader {
+  void* data;
+  uint32_t size;
+  uint32_t capacity;
+};
+
+// The size and alignment of an element, for the operations on bytes.
+struct ElementLayout {
+  uint32_t size;
+  uint32_t align;
+};
+
+// Moves the elements to arena storage for at least `needed` of them. The
+// storage left behind (in place or in the arena) is not touched, so an
+// element read from it stays valid.
+void small_vector_grow(Arena& arena, SmallVectorHeader& vector, size_t needed,
+                       ElementLayout layout);
+// Inserts `count` elements from `values`, which must not lie in the vector,
+// before position `at`.
+void small_vector_insert(Arena& arena, SmallVectorHeader& vector, size_t at,
+                         const void* values, size_t count,
+                         ElementLayout layout);
+// Removes the element at position `at`.
+void small_vector_erase(SmallVectorHeader& vector, size_t at,
+                        ElementLayout layout);
+// Takes `from`'s elements, leaving it empty; `to_place` and `from_place` are
+// the in-place storage of each, which holds `in_place` elements.
+void small_vector_take(SmallVectorHeader& to, void* to_place,
+                       SmallVectorHeader& from, void* from_place,
+                       uint32_t in_place, ElementLayout layout);
 }  // namespace detail
 
 template <class T, size_t N>
 class SmallVector {
   static_assert(std::is_trivially_copyable_v<T>,
                 "elements are moved with memcpy");
+  static constexpr detail::ElementLayout kLayout = {sizeof(T), alignof(T)};
 
  public:
   SmallVector() = default;
@@ -51,7 +90,7 @@ class SmallVector {
   auto operator=(const SmallVector&) -> SmallVector& = delete;
   // A new vector is already what an empty one in place moves to.
   SmallVector(SmallVector&& other) noexcept {
-    if (other.size_ != 0 || !other.in_place()) take(other);
+    if (other.header_.size != 0 || !other.in_place()) take(other);
   }
   auto operator=(SmallVector&& other) noexcept -> SmallVector& {
     if (this != &other) take(other);
@@ -59,124 +98,90 @@ class SmallVector {
   }
   ~SmallVector() = default;
 
-  [[nodiscard]] auto begin() -> T* { return data_; }
-  [[nodiscard]] auto end() -> T* { return data_ + size_; }
-  [[nodiscard]] auto begin() const -> const T* { return data_; }
-  [[nodiscard]] auto end() const -> const T* { return data_ + size_; }
-  [[nodiscard]] auto data() -> T* { return data_; }
-  [[nodiscard]] auto data() const -> const T* { return data_; }
-  [[nodiscard]] auto size() const -> size_t { return size_; }
-  [[nodiscard]] auto empty() const -> bool { return size_ == 0; }
-  [[nodiscard]] auto operator[](size_t i) -> T& { return data_[i]; }
-  [[nodiscard]] auto operator[](size_t i) const -> const T& { return data_[i]; }
-  [[nodiscard]] auto front() -> T& { return data_[0]; }
-  [[nodiscard]] auto back() -> T& { return data_[size_ - 1]; }
-  [[nodiscard]] auto back() const -> const T& { return data_[size_ - 1]; }
+  [[nodiscard]] auto begin() -> T* { return data(); }
+  [[nodiscard]] auto end() -> T* { return data() + header_.size; }
+  [[nodiscard]] auto begin() const -> const T* { return data(); }
+  [[nodiscard]] auto end() const -> const T* { return data() + header_.size; }
+  [[nodiscard]] auto data() -> T* { return static_cast<T*>(header_.data); }
+  [[nodiscard]] auto data() const -> const T* {
+    return static_cast<const T*>(header_.data);
+  }
+  [[nodiscard]] auto size() const -> size_t { return header_.size; }
+  [[nodiscard]] auto empty() const -> bool { return header_.size == 0; }
+  [[nodiscard]] auto operator[](size_t i) -> T& { return data()[i]; }
+  [[nodiscard]] auto operator[](size_t i) const -> const T& {
+    return data()[i];
+  }
+  [[nodiscard]] auto front() -> T& { return data()[0]; }
+  [[nodiscard]] auto back() -> T& { return data()[header_.size - 1]; }
+  [[nodiscard]] auto back() const -> const T& {
+    return data()[header_.size - 1];
+  }
 
   void push_back(Arena& arena, const T& value) {
-    if (size_ == capacity_) {
-      T copy = value;  // `value` may live in this vector
-      grow(arena, size_ + 1);
-      data_[size_++] = copy;
-      return;
+    // Growing leaves the old storage as it was, so `value` may lie in it.
+    if (header_.size == header_.capacity) [[unlikely]] {
+      detail::small_vector_grow(arena, header_, header_.size + 1, kLayout);
     }
-    data_[size_++] = value;
+    data()[header_.size++] = value;
   }
   // Inserts `value` before `position`, which points into this vector.
   void insert(Arena& arena, const T* position, const T& value) {
-    size_t at = static_cast<size_t>(position - data_);
     T copy = value;  // `value` may live in this vector
-    if (size_ == capacity_) grow(arena, size_ + 1);
-    std::memmove(static_cast<void*>(data_ + at + 1), data_ + at,
-                 (size_ - at) * sizeof(T));
-    data_[at] = copy;
-    ++size_;
+    detail::small_vector_insert(arena, header_, index_of(position), &copy, 1,
+                                kLayout);
   }
   // Inserts `values`, which must not lie in this vector, before `position`.
   void insert(Arena& arena, const T* position, Slice<const T> values) {
-    size_t at = static_cast<size_t>(position - data_);
-    size_t count = values.size();
-    if (count == 0) return;
-    if (size_ + count > capacity_) grow(arena, size_ + count);
-    std::memmove(static_cast<void*>(data_ + at + count), data_ + at,
-                 (size_ - at) * sizeof(T));
-    std::memcpy(static_cast<void*>(data_ + at), values.data(),
-                count * sizeof(T));
-    size_ += static_cast<uint32_t>(count);
+    detail::small_vector_insert(arena, header_, index_of(position),
+                                values.data(), values.size(), kLayout);
   }
   // Replaces the elements by `values`, which must not lie in this vector.
   void assign(Arena& arena, Slice<const T> values) {
-    size_ = 0;
-    insert(arena, data_, values);
+    header_.size = 0;
+    insert(arena, data(), values);
   }
   // Appends `values`, which must not lie in this vector.
   void append(Arena& arena, Slice<const T> values) {
     insert(arena, end(), values);
   }
   void reserve(Arena& arena, size_t count) {
-    if (count > capacity_) grow(arena, count);
+    if (count > header_.capacity) {
+      detail::small_vector_grow(arena, header_, count, kLayout);
+    }
   }
   // Removes the element at `position`, which points into this vector.
   void erase(const T* position) {
-    size_t at = static_cast<size_t>(position - data_);
-    std::memmove(static_cast<void*>(data_ + at), data_ + at + 1,
-                 (size_ - at - 1) * sizeof(T));
-    --size_;
+    detail::small_vector_erase(header_, index_of(position), kLayout);
   }
-  void pop_back() { --size_; }
-  void clear() { size_ = 0; }
+  void pop_back() { --header_.size; }
+  void clear() { header_.size = 0; }
 
   // Where the element pointer and the count lie in the vector: the tree's
   // field table (node_table.h) reads lists of any element type through them.
   static constexpr auto data_offset() -> size_t {
-    return __builtin_offsetof(SmallVector, data_);
+    return __builtin_offsetof(SmallVector, header_) +
+           __builtin_offsetof(detail::SmallVectorHeader, data);
   }
   static constexpr auto size_offset() -> size_t {
-    return __builtin_offsetof(SmallVector, size_);
+    return __builtin_offsetof(SmallVector, header_) +
+           __builtin_offsetof(detail::SmallVectorHeader, size);
   }
 
  private:
   [[nodiscard]] auto in_place() const -> bool {
-    return data_ == inline_.data();
+    return header_.data == inline_.data();
   }
-  // Moves the elements to arena storage for at least `needed` of them. The
-  // storage left behind belongs to the arena and goes with it.
-  void grow(Arena& arena, size_t needed) {
-    size_t capacity = capacity_ * 2 > needed ? capacity_ * 2 : needed;
-    if (capacity < 4) capacity = 4;
-    auto* data =
-        static_cast<T*>(arena.allocate(capacity * sizeof(T), alignof(T)));
-    if (size_ > 0) {
-      std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(T));
-    }
-    data_ = data;
-    capacity_ = static_cast<uint32_t>(capacity);
+  [[nodiscard]] auto index_of(const T* position) const -> size_t {
+    return static_cast<size_t>(position - data());
   }
-  // Takes `other`'s elements, leaving it empty. Out of line: attributes
-  // travel by value through the parser, and each inline copy of this
-  // compiled the in-place case's copy again.
-  [[gnu::noinline]] void take(SmallVector& other) {
-    if (other.in_place()) {
-      data_ = inline_.data();
-      capacity_ = N;
-      if constexpr (N > 0) {  // without inline storage, in place is empty
-        std::memcpy(static_cast<void*>(data_), other.data_,
-                    other.size_ * sizeof(T));
-      }
-    } else {
-      data_ = other.data_;
-      capacity_ = other.capacity_;
-      other.data_ = other.inline_.data();
-      other.capacity_ = N;
-    }
-    size_ = other.size_;
-    other.size_ = 0;
+  void take(SmallVector& other) {
+    detail::small_vector_take(header_, inline_.data(), other.header_,
+                              other.inline_.data(), N, kLayout);
   }
 
-  detail::InlineElements<T, N> inline_;
-  T* data_ = inline_.data();
-  uint32_t size_ = 0;
-  uint32_t capacity_ = N;
+  [[no_unique_address]] detail::InlineElements<T, N> inline_;
+  detail::SmallVectorHeader header_ = {inline_.data(), 0, N};
 };
 
 }  // namespace syntax

@@ -2,6 +2,10 @@
 // engine's own so that its headers need not include the standard library's
 // <string> (which every unity unit would parse). It converts to StringView
 // and compares as one; c_str() is NUL-terminated, for what() of exceptions.
+//
+// Text is built on rare paths (error messages, tests' notation): all but
+// the accessors and the append of one character with room is out of line
+// (string.cpp), so that each message written in a source compiles to calls.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +20,7 @@ namespace syntax {
 class String {
  public:
   String() = default;
-  String(StringView text) { append(text); }  // NOLINT: text converts
+  String(StringView text);  // NOLINT: text converts
   String(const char* text) : String(StringView(text)) {}  // NOLINT
   // Any contiguous text with data() and size() (a standard string in
   // tests and tools).
@@ -26,23 +30,13 @@ class String {
     static_cast<const char*>(text.data());
   }
   explicit String(const Text& text) : String(StringView(text)) {}
-  String(const String& other) { append(other.view()); }
+  String(const String& other);
   String(String&& other) noexcept { take(other); }
-  auto operator=(const String& other) -> String& {
-    if (this != &other) {
-      clear();
-      append(other.view());
-    }
-    return *this;
+  auto operator=(const String& other) -> String&;
+  auto operator=(String&& other) noexcept -> String&;
+  ~String() {
+    if (data_ != inline_) ::operator delete(data_);
   }
-  auto operator=(String&& other) noexcept -> String& {
-    if (this != &other) {
-      release();
-      take(other);
-    }
-    return *this;
-  }
-  ~String() { release(); }
 
   // To the standard library's strings and views, as a StringView does.
   template <class Text>
@@ -66,38 +60,11 @@ class String {
   [[nodiscard]] auto view() const -> StringView { return {data_, size_}; }
 
   // `text` may lie in this string.
-  auto append(StringView text) -> String& {
-    size_t count = text.size();
-    if (count == 0) return *this;
-    if (size_ + count > capacity_) {
-      // The old text is released after `text` is copied from it.
-      char* old = data_;
-      size_t capacity =
-          capacity_ * 2 > size_ + count ? capacity_ * 2 : size_ + count;
-      data_ = static_cast<char*>(::operator new(capacity + 1));
-      std::memcpy(data_, old, size_);
-      std::memcpy(data_ + size_, text.data(), count);
-      if (old != inline_) ::operator delete(old);
-      capacity_ = capacity;
-    } else {
-      std::memmove(data_ + size_, text.data(), count);
-    }
-    size_ += count;
-    data_[size_] = '\0';
-    return *this;
-  }
-  auto append(size_t count, char c) -> String& {
-    // Doubling, as append(text) does: the dump indents line by line.
-    if (size_ + count > capacity_) {
-      reserve(capacity_ * 2 > size_ + count ? capacity_ * 2 : size_ + count);
-    }
-    std::memset(data_ + size_, c, count);
-    size_ += count;
-    data_[size_] = '\0';
-    return *this;
-  }
+  auto append(StringView text) -> String&;
+  auto append(size_t count, char c) -> String&;
   void push_back(char c) {
-    if (size_ == capacity_) reserve(capacity_ * 2);
+    if (size_ == capacity_) [[unlikely]]
+      reserve(capacity_ * 2);
     data_[size_++] = c;
     data_[size_] = '\0';
   }
@@ -107,47 +74,17 @@ class String {
     push_back(c);
     return *this;
   }
-  void reserve(size_t count) {
-    if (count <= capacity_) return;
-    auto* data = static_cast<char*>(::operator new(count + 1));
-    std::memcpy(data, data_, size_ + 1);
-    if (data_ != inline_) ::operator delete(data_);
-    data_ = data;
-    capacity_ = count;
-  }
+  void reserve(size_t count);
   void clear() { data_[size_ = 0] = '\0'; }
-  void resize(size_t count, char c = '\0') {
-    if (count > size_) append(count - size_, c);
-    data_[size_ = count] = '\0';
-  }
+  void resize(size_t count, char c = '\0');
 
  private:
   // Short texts (most messages' pieces) live in place, as in the standard
   // library's strings, and cost no allocation.
   static constexpr size_t kInline = 15;
 
-  void take(String& other) {
-    if (other.data_ == other.inline_) {
-      std::memcpy(inline_, other.inline_, other.size_ + 1);
-      data_ = inline_;
-      capacity_ = kInline;
-    } else {
-      data_ = other.data_;
-      capacity_ = other.capacity_;
-      other.data_ = other.inline_;
-      other.capacity_ = kInline;
-    }
-    size_ = other.size_;
-    other.size_ = 0;
-    other.data_[0] = '\0';
-  }
-  void release() {
-    if (data_ != inline_) ::operator delete(data_);
-    data_ = inline_;
-    size_ = 0;
-    capacity_ = kInline;
-    inline_[0] = '\0';
-  }
+  void take(String& other);
+  void release();
 
   char* data_ = inline_;
   size_t size_ = 0;
@@ -155,51 +92,15 @@ class String {
   char inline_[kInline + 1] = {};
 };
 
-[[nodiscard]] inline auto operator+(String left, StringView right) -> String {
-  left.append(right);
-  return left;
-}
-[[nodiscard]] inline auto operator+(String left, const char* right) -> String {
-  left.append(right);
-  return left;
-}
-[[nodiscard]] inline auto operator+(String left, const String& right)
-    -> String {
-  left.append(right);
-  return left;
-}
-[[nodiscard]] inline auto operator+(String left, char right) -> String {
-  left.push_back(right);
-  return left;
-}
-[[nodiscard]] inline auto operator+(StringView left, const String& right)
-    -> String {
-  String text(left);
-  text.append(right);
-  return text;
-}
-[[nodiscard]] inline auto operator+(char left, const String& right) -> String {
-  String text;
-  text.push_back(left);
-  text.append(right);
-  return text;
-}
-[[nodiscard]] inline auto operator+(const char* left, const String& right)
-    -> String {
-  return StringView(left) + right;
-}
+[[nodiscard]] auto operator+(String left, StringView right) -> String;
+[[nodiscard]] auto operator+(String left, const char* right) -> String;
+[[nodiscard]] auto operator+(String left, const String& right) -> String;
+[[nodiscard]] auto operator+(String left, char right) -> String;
+[[nodiscard]] auto operator+(StringView left, const String& right) -> String;
+[[nodiscard]] auto operator+(char left, const String& right) -> String;
+[[nodiscard]] auto operator+(const char* left, const String& right) -> String;
 
 // The decimal digits of `value`.
-[[nodiscard]] inline auto to_string(uint64_t value) -> String {
-  char digits[20];
-  size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  String text;
-  while (n > 0) text.push_back(digits[--n]);
-  return text;
-}
+[[nodiscard]] auto to_string(uint64_t value) -> String;
 
 }  // namespace syntax

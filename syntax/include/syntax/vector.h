@@ -2,7 +2,9 @@
 // headers need not include the standard library's <vector> (which every
 // unity unit would parse). Memory comes from operator new, so running out
 // of it throws std::bad_alloc as the standard containers do, and the bridge
-// reports it. Elements that are trivially copyable are moved with memcpy.
+// reports it. Elements that are trivially copyable are moved with memcpy,
+// and their storage moves out of line on bytes (vector.cpp): every element
+// type shares one copy of that code.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,13 @@
 #include "syntax/move.h"
 
 namespace syntax {
+
+namespace detail {
+// Moves `size` bytes from `begin` (operator new's, or null) to new storage of
+// `capacity` bytes, frees the old one and returns the new.
+[[nodiscard]] auto vector_reallocate(void* begin, size_t size, size_t capacity)
+    -> void*;
+}  // namespace detail
 
 template <class T>
 class Vector {
@@ -69,7 +78,7 @@ class Vector {
   [[nodiscard]] auto back() const -> const T& { return end_[-1]; }
 
   void push_back(const T& value) {
-    if (end_ == capacity_end_) {
+    if (end_ == capacity_end_) [[unlikely]] {
       grow_and_push(value);
       return;
     }
@@ -77,20 +86,12 @@ class Vector {
     ++end_;
   }
   void push_back(T&& value) {
-    if (end_ == capacity_end_) {
+    if (end_ == capacity_end_) [[unlikely]] {
       grow_and_push(syntax::move(value));
       return;
     }
     ::new (static_cast<void*>(end_)) T(syntax::move(value));
     ++end_;
-  }
-  template <class... Args>
-  auto emplace_back(Args&&... args) -> T& {
-    if (end_ == capacity_end_) reallocate(grown(size() + 1));
-    T* slot =
-        ::new (static_cast<void*>(end_)) T(syntax::forward<Args>(args)...);
-    ++end_;
-    return *slot;
   }
   // Appends copies of [first, last), which may lie in this vector.
   void append(const T* first, const T* last) {
@@ -101,15 +102,7 @@ class Vector {
       end_ += count;
       return;
     }
-    // The range is copied before the old storage is released.
-    size_t size = this->size();
-    size_t capacity = grown(size + count);
-    T* data = allocate(capacity);
-    copy_to(data + size, first, count);
-    move_to(data);
-    begin_ = data;
-    end_ = data + size + count;
-    capacity_end_ = data + capacity;
+    grow_and_append(first, count);
   }
   void pop_back() {
     --end_;
@@ -157,25 +150,46 @@ class Vector {
     ::new (static_cast<void*>(end_)) T(syntax::move(copy));
     ++end_;
   }
+  // The rare path of append. The range is copied before the old storage
+  // is released.
+  [[gnu::noinline]] void grow_and_append(const T* first, size_t count) {
+    size_t size = this->size();
+    size_t capacity = grown(size + count);
+    if constexpr (kTrivial) {
+      // Copied first: [first, first + count) may lie in the old storage.
+      T* data = allocate(capacity);
+      copy_to(data + size, first, count);
+      if (size > 0)
+        std::memcpy(static_cast<void*>(data), begin_, size * sizeof(T));
+      ::operator delete(begin_);
+      begin_ = data;
+    } else {
+      T* data = allocate(capacity);
+      copy_to(data + size, first, count);
+      move_to(data);
+      begin_ = data;
+    }
+    end_ = begin_ + size + count;
+    capacity_end_ = begin_ + capacity;
+  }
   void reallocate(size_t capacity) {
     size_t size = this->size();
-    T* data = allocate(capacity);
-    move_to(data);
-    begin_ = data;
-    end_ = data + size;
-    capacity_end_ = data + capacity;
+    if constexpr (kTrivial) {
+      begin_ = static_cast<T*>(detail::vector_reallocate(
+          begin_, size * sizeof(T), capacity * sizeof(T)));
+    } else {
+      T* data = allocate(capacity);
+      move_to(data);
+      begin_ = data;
+    }
+    end_ = begin_ + size;
+    capacity_end_ = begin_ + capacity;
   }
   // Moves the elements to `data` and releases the old storage.
   void move_to(T* data) {
-    if constexpr (kTrivial) {
-      if (end_ != begin_) {
-        std::memcpy(static_cast<void*>(data), begin_, size() * sizeof(T));
-      }
-    } else {
-      for (T* p = begin_; p != end_; ++p, ++data) {
-        ::new (static_cast<void*>(data)) T(syntax::move(*p));
-        p->~T();
-      }
+    for (T* p = begin_; p != end_; ++p, ++data) {
+      ::new (static_cast<void*>(data)) T(syntax::move(*p));
+      p->~T();
     }
     ::operator delete(begin_);
   }

@@ -268,7 +268,10 @@ class Lexer {
 
   auto line_comment() -> Optional<Error>;
   auto block_comment() -> Optional<Error>;
-  auto ident_or_prefixed(size_t start) -> Optional<Error>;
+  // Inlined into the main loop, whose hottest path it is (GCC's growth
+  // limits for the loop's function would otherwise decide).
+  [[gnu::always_inline]] inline auto ident_or_prefixed(size_t start)
+      -> Optional<Error>;
   auto raw_ident(size_t start) -> Optional<Error>;
   // `#"..."#` or `##` from 2024, where they are reserved.
   auto guarded_string(size_t start) -> Error;
