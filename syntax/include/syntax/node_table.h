@@ -1,7 +1,8 @@
 // The fields of every node kind as data: one table, generated from nodes.def.
 // Each field is described by where it lies in its node and what it holds,
-// so code that treats every field alike (the debug dump) is one loop over
-// the table rather than one generated function per node kind.
+// so code that treats every field alike (the walkers' default descent, the
+// debug dump) is one loop over the table rather than one generated function
+// per node kind.
 #pragma once
 
 #include "syntax/tree.h"
@@ -34,6 +35,7 @@ struct FieldInfo {
   FieldKind element = FieldKind::End;      // of a List or Punctuated
   FieldKind separator = FieldKind::End;    // of a Punctuated
   CategoryId category = CategoryId::None;  // of a Slot or of Slot elements
+  bool chain = false;                      // the node's CHAIN_FIELD
   uint16_t offset = 0;                     // of the field in its node
   uint16_t stride = 0;            // of the elements (or pairs) of a list
   uint16_t separator_offset = 0;  // in a pair of a Punctuated
@@ -44,6 +46,9 @@ struct FieldInfo {
 struct NodeInfo {
   const char* name;         // as written in nodes.def ("ExprBinary")
   const FieldInfo* fields;  // in source order, up to an End entry
+  // The same without the fields that hold only tokens (Token, Op2, Op3,
+  // TokenList): those a walker goes through.
+  const FieldInfo* children;
 };
 
 // Indexed by NodeKind.

@@ -91,11 +91,39 @@ struct Describe<Punctuated<T, Sep>> {
 };
 
 template <class T>
-constexpr auto field(size_t offset, const char* name) -> FieldInfo {
+constexpr auto field(size_t offset, const char* name, bool chain = false)
+    -> FieldInfo {
   FieldInfo info = Describe<T>::info;
   info.offset = static_cast<uint16_t>(offset);
   info.name = name;
+  info.chain = chain;
   return info;
+}
+
+constexpr auto holds_only_tokens(const FieldInfo& field) -> bool {
+  return field.kind == FieldKind::Token || field.kind == FieldKind::Op2 ||
+         field.kind == FieldKind::Op3 || field.kind == FieldKind::TokenList;
+}
+
+// A node's fields (End included) without those that hold only tokens.
+template <size_t N>
+struct Children {
+  FieldInfo fields[N];
+};
+template <size_t M>
+constexpr auto count_children(const FieldInfo (&fields)[M]) -> size_t {
+  size_t count = 0;
+  for (const FieldInfo& field : fields) count += !holds_only_tokens(field);
+  return count;
+}
+template <size_t N, size_t M>
+constexpr auto children_of(const FieldInfo (&fields)[M]) -> Children<N> {
+  Children<N> children{};
+  size_t next = 0;
+  for (const FieldInfo& field : fields) {
+    if (!holds_only_tokens(field)) children.fields[next++] = field;
+  }
+  return children;
 }
 
 #define NODE(Name, snake, Category) \
@@ -104,11 +132,15 @@ constexpr auto field(size_t offset, const char* name) -> FieldInfo {
     static constexpr FieldInfo fields[] = {
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #define FIELD(Type, name) field<Type>(__builtin_offsetof(N, name), #name),
-#define END \
-  {}        \
-  }         \
-  ;         \
-  }         \
+#define CHAIN_FIELD(Type, name) \
+  field<Type>(__builtin_offsetof(N, name), #name, true),
+#define END                                        \
+  {}                                               \
+  }                                                \
+  ;                                                \
+  static constexpr auto children =                 \
+      children_of<count_children(fields)>(fields); \
+  }                                                \
   ;
 #include "syntax/nodes.def"
 
@@ -116,7 +148,8 @@ constexpr auto field(size_t offset, const char* name) -> FieldInfo {
 
 #pragma GCC diagnostic pop
 
-#define NODE(Name, snake, Category) {#Name, Name##Fields::fields},
+#define NODE(Name, snake, Category) \
+  {#Name, Name##Fields::fields, Name##Fields::children.fields},
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 extern constexpr NodeInfo node_table[] = {
 #include "syntax/nodes.def"

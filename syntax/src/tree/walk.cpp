@@ -1,34 +1,103 @@
-// The default descent of walkers, generated from nodes.def.
+// The default descent of walkers. The node kinds that walks spend their
+// time in have a descent generated from nodes.def; every other kind is
+// walked by one loop over the field table (node_table.h), which compiles to
+// far less than a function per kind. Both visit the fields in source order
+// and call the same hooks.
+#include "syntax/node_table.h"
 #include "syntax/visit.h"
 
 namespace syntax {
 
 namespace {
 
-// The hook of a node, struct or category type. Calls go through it so that
-// each field finds its hook by the type alone, instead of by overload
-// resolution among as many walk_field overloads as there are node kinds.
+// The kinds walked most, in the expansion of async methods and in the
+// corpus alike: paths above all, then the common types, expressions and
+// statements.
 template <class T>
-struct Hook;
+constexpr bool kGeneratedWalk = false;
+#define GENERATED(Name) \
+  template <>           \
+  constexpr bool kGeneratedWalk<Name> = true;
+GENERATED(Path)
+GENERATED(PathSegment)
+GENERATED(AngleBracketedArgs)
+GENERATED(GenericArgType)
+GENERATED(TypePath)
+GENERATED(ExprPath)
+GENERATED(PatIdent)
+GENERATED(StmtExpr)
+GENERATED(StmtLocal)
+GENERATED(Block)
+GENERATED(TypeReference)
+GENERATED(TypeTuple)
+GENERATED(TraitBound)
+GENERATED(ExprCall)
+GENERATED(ExprMethodCall)
+GENERATED(ExprBinary)
+GENERATED(ExprField)
+GENERATED(ExprLit)
+GENERATED(FnArgTyped)
+GENERATED(Signature)
+GENERATED(ReturnType)
+GENERATED(Attribute)
+#undef GENERATED
+
+template <class T>
+void walk_generated(VisitorMut& visitor, T& node);
+void walk_by_table(VisitorMut& visitor, Node& node);
+
+// The default descent of a kind.
+template <class T>
+void walk_kind(VisitorMut& visitor, T& node) {
+  if constexpr (kGeneratedWalk<T>) {
+    walk_generated(visitor, node);
+  } else {
+    walk_by_table(visitor, node);
+  }
+}
+
+// A node of a kind or struct: its hook if it has one, else its descent.
+template <class T>
+struct Hook {
+  static void visit(VisitorMut& visitor, T& node) { walk_kind(visitor, node); }
+};
+#define HOOK(Name, snake)                                \
+  template <>                                            \
+  struct Hook<Name> {                                    \
+    static void visit(VisitorMut& visitor, Name& node) { \
+      visitor.visit_##snake(node);                       \
+    }                                                    \
+  };
+VISIT_HOOKS(HOOK)
+#undef HOOK
+
+// The hook of a category slot, which may replace the node in it.
+template <class T>
+struct SlotHook {
+  static constexpr bool kExists = false;
+};
 #define CATEGORY(Name, snake)                             \
   template <>                                             \
-  struct Hook<Name> {                                     \
+  struct SlotHook<Name> {                                 \
+    static constexpr bool kExists = true;                 \
     static void visit(VisitorMut& visitor, Name*& slot) { \
       visitor.visit_##snake(slot);                        \
     }                                                     \
   };
-#define NODE(Name, snake, Category)                       \
-  template <>                                             \
-  struct Hook<Name> {                                     \
-    static void visit(VisitorMut& visitor, Name*& node) { \
-      visitor.visit_##snake(*node);                       \
-    }                                                     \
-  };
-#define STRUCT(Name, snake) NODE(Name, snake, _)
 #include "syntax/nodes.def"
 
-// One overload per kind of field. Non-template overloads come first so the
-// list templates below find them.
+void dispatch(VisitorMut& visitor, Node& node) {
+  switch (node.kind) {
+#define NODE(Name, snake, Category)                       \
+  case NodeKind::Name:                                    \
+    Hook<Name>::visit(visitor, static_cast<Name&>(node)); \
+    return;
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#include "syntax/nodes.def"
+  }
+}
+
+// The generated descent: one overload per kind of field.
 void walk_field(VisitorMut&, Token&) {}
 void walk_field(VisitorMut&, Op2&) {}
 void walk_field(VisitorMut&, Op3&) {}
@@ -41,9 +110,13 @@ void walk_field(VisitorMut& visitor, Lifetime& lifetime) {
 }
 template <class T>
 void walk_field(VisitorMut& visitor, T*& slot) {
-  if (slot != nullptr) Hook<T>::visit(visitor, slot);
+  if (slot == nullptr) return;
+  if constexpr (SlotHook<T>::kExists) {
+    SlotHook<T>::visit(visitor, slot);
+  } else {
+    Hook<T>::visit(visitor, *slot);
+  }
 }
-
 template <class T, class Sep>
 void walk_field(VisitorMut& visitor, Punctuated<T, Sep>& list) {
   for (auto& pair : list.pairs) walk_field(visitor, pair.value);
@@ -53,36 +126,119 @@ void walk_field(VisitorMut& visitor, SmallVector<T, N>& list) {
   for (auto& element : list) walk_field(visitor, element);
 }
 
-// The default descent of every node kind, found by type like Hook.
-template <class T>
-constexpr void (*kWalk)(VisitorMut&, T&) = &walk;
-
-void dispatch(VisitorMut& visitor, Node& node) {
-  switch (node.kind) {
-#define NODE(Name, snake, Category)                  \
-  case NodeKind::Name:                               \
-    visitor.visit_##snake(static_cast<Name&>(node)); \
-    return;
+// Defined for every kind; only those of kGeneratedWalk are compiled.
+#define NODE(Name, snake, Category)                                        \
+  template <>                                                              \
+  [[maybe_unused, gnu::noinline]] void walk_generated(VisitorMut& visitor, \
+                                                      Name& node) {        \
+    [[maybe_unused]] Expr** chain = nullptr;
 #define STRUCT(Name, snake) NODE(Name, snake, _)
-#include "syntax/nodes.def"
+#define FIELD(Type, name) walk_field(visitor, node.name);
+#define CHAIN_FIELD(Type, name) \
+  if (visitor.hand_over_chain_field(node, node.name)) chain = &node.name;
+#define END                                         \
+  if (chain != nullptr) visitor.walk_chain(*chain); \
   }
+#include "syntax/nodes.def"
+
+// The descent read from the field table.
+void visit_slot(VisitorMut& visitor, CategoryId category, unsigned char* at) {
+  switch (category) {
+#define CATEGORY(Name, snake)                             \
+  case CategoryId::Name:                                  \
+    visitor.visit_##snake(*reinterpret_cast<Name**>(at)); \
+    return;
+#include "syntax/nodes.def"
+    case CategoryId::None:
+      return;
+  }
+}
+
+// A field or list element that holds an identifier, a lifetime or a node.
+void walk_value(VisitorMut& visitor, FieldKind kind, CategoryId category,
+                unsigned char* at) {
+  switch (kind) {
+    case FieldKind::Ident: {
+      auto& ident = *reinterpret_cast<Ident*>(at);
+      if (ident.present()) visitor.visit_ident(ident);
+      return;
+    }
+    case FieldKind::Lifetime: {
+      auto& lifetime = *reinterpret_cast<Lifetime*>(at);
+      if (lifetime.present()) visitor.visit_lifetime(lifetime);
+      return;
+    }
+    case FieldKind::Slot:
+      if (node_at(at) != nullptr) visit_slot(visitor, category, at);
+      return;
+    case FieldKind::Child:
+      if (Node* child = node_at(at)) dispatch(visitor, *child);
+      return;
+    default:
+      return;
+  }
+}
+
+// The elements of a list field as they are when the walk reaches it, as a
+// loop over the list would see them.
+[[gnu::noinline]] void walk_list(VisitorMut& visitor, const FieldInfo& field,
+                                 ListElements list) {
+  for (uint32_t i = 0; i < list.size; ++i) {
+    walk_value(visitor, field.element, field.category,
+               list.data + static_cast<size_t>(i) * field.stride);
+  }
+}
+
+void walk_by_table(VisitorMut& visitor, Node& node) {
+  unsigned char* bytes = bytes_of(node);
+  Expr** chain = nullptr;
+  for (const FieldInfo* field = node_info(node.kind).children;
+       field->kind != FieldKind::End; ++field) {
+    unsigned char* at = bytes + field->offset;
+    if (field->kind == FieldKind::List ||
+        field->kind == FieldKind::Punctuated) {
+      ListElements list = list_elements(*field, at);
+      if (list.size != 0) walk_list(visitor, *field, list);
+    } else if (field->chain) {
+      auto& slot = *reinterpret_cast<Expr**>(at);
+      if (visitor.hand_over_chain_field(node, slot)) chain = &slot;
+    } else {
+      walk_value(visitor, field->kind, field->category, at);
+    }
+  }
+  if (chain != nullptr) visitor.walk_chain(*chain);
 }
 
 }  // namespace
 
-#define CATEGORY(Name, snake)                        \
-  void visit_node(VisitorMut& visitor, Name& node) { \
-    dispatch(visitor, node);                         \
-  }                                                  \
-  void VisitorMut::visit_##snake(Name*& slot) { dispatch(*this, *slot); }
-#define NODE(Name, snake, Category) \
-  void VisitorMut::visit_##snake(Name& node) { kWalk<Name>(*this, node); }
+void walk(VisitorMut& visitor, Node& node) {
+  switch (node.kind) {
+#define NODE(Name, snake, Category)                      \
+  case NodeKind::Name:                                   \
+    if constexpr (kGeneratedWalk<Name>) {                \
+      walk_generated(visitor, static_cast<Name&>(node)); \
+      return;                                            \
+    }                                                    \
+    break;
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #include "syntax/nodes.def"
+  }
+  walk_by_table(visitor, node);
+}
+
+void visit_node(VisitorMut& visitor, Node& node) { dispatch(visitor, node); }
+
+#define CATEGORY(Name, snake) \
+  void VisitorMut::visit_##snake(Name*& slot) { dispatch(*this, *slot); }
+#include "syntax/nodes.def"
+#define HOOK(Name, snake) \
+  void VisitorMut::visit_##snake(Name& node) { walk_kind(*this, node); }
+VISIT_HOOKS(HOOK)
+#undef HOOK
 
 void VisitorMut::visit_ident(Ident&) {}
 void VisitorMut::visit_lifetime(Lifetime& lifetime) {
-  walk_field(*this, lifetime.ident);
+  if (lifetime.ident.present()) visit_ident(lifetime.ident);
 }
 
 // A link that walk_chain is visiting hands its chain field back to that
@@ -104,17 +260,5 @@ void VisitorMut::walk_chain(Expr*& first) {
   }
   chain_step_ = outer;
 }
-
-#define NODE(Name, snake, Category)            \
-  void walk(VisitorMut& visitor, Name& node) { \
-    [[maybe_unused]] Expr** chain = nullptr;
-#define STRUCT(Name, snake) NODE(Name, snake, _)
-#define FIELD(Type, name) walk_field(visitor, node.name);
-#define CHAIN_FIELD(Type, name) \
-  if (visitor.hand_over_chain_field(node, node.name)) chain = &node.name;
-#define END                                         \
-  if (chain != nullptr) visitor.walk_chain(*chain); \
-  }
-#include "syntax/nodes.def"
 
 }  // namespace syntax
