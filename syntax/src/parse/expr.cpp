@@ -11,8 +11,6 @@
 // Tuple indexing: `x.0.1` arrives as `x`, `.`, and the float literal `0.1`.
 // A token cannot be split without losing the round trip, so that is one
 // ExprField whose member_index is the literal `0.1`.
-#include <type_traits>
-
 #include "expr_parts.h"
 #include "syntax/string_view.h"
 
@@ -138,6 +136,14 @@ auto take_op(ParseStream& in, uint8_t len) -> Op3 {
   return op;
 }
 
+// The two-character punctuation next, already peeked.
+auto take_pair(ParseStream& in) -> Op2 {
+  Op2 op{};
+  op[0] = take_token(in);
+  op[1] = take_token(in);
+  return op;
+}
+
 auto is_comparison(const Expr* expr) -> bool {
   const auto* binary = dyn_cast<ExprBinary>(expr);
   if (binary == nullptr) return false;
@@ -177,13 +183,14 @@ auto parse_range_limits(ParseStream& in, ExprRange& range, Restrictions r)
   return true;
 }
 
-auto parse_prefix_range(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
+auto parse_prefix_range(ParseStream& in, Attrs&& attrs, Restrictions r)
+    -> Expr* {
   auto* range = make_node<ExprRange>(in);
   range->attrs = syntax::move(attrs);
   return parse_range_limits(in, *range, r) ? range : nullptr;
 }
 
-auto parse_unary(ParseStream& in, Attrs attrs, Restrictions r) -> Expr*;
+auto parse_unary(ParseStream& in, Attrs&& attrs, Restrictions r) -> Expr*;
 
 // Binary operators after `lhs` whose precedence is at least `min`, in a
 // loop: `a + b + c` is a chain (chain.h), which costs no nesting depth.
@@ -267,22 +274,32 @@ auto make_verbatim(const ParseStream& in, const Token* start) -> Expr* {
   return verbatim;
 }
 
+// An ExprList being parsed, and its first element if already parsed.
+struct ExprListFrom {
+  ExprList* list;
+  Expr* first;
+};
+
+// One element of an ExprListFrom (a ListElement).
+auto push_expr(ParseStream& in, void* from) -> Token* {
+  auto& exprs = *static_cast<ExprListFrom*>(from);
+  Expr* expr = exprs.first;
+  exprs.first = nullptr;
+  if (expr == nullptr) {
+    expr = parse_expr(in);
+    if (expr == nullptr) return nullptr;
+  }
+  exprs.list->pairs.push_back(in.arena(), {expr, Token{}});
+  return &exprs.list->pairs.back().sep;
+}
+
 // `expr, expr, ...` with an optional trailing comma, to the end of `in`;
 // `first`, unless null, is the first element, already parsed.
 auto parse_expr_list(ParseStream& in, ExprList& out, Expr* first = nullptr)
     -> bool {
-  Expr* expr = first;
-  while (expr != nullptr || !in.is_empty()) {
-    if (expr == nullptr) {
-      expr = parse_expr(in);
-      if (expr == nullptr) return false;
-    }
-    out.pairs.push_back(in.arena(), {expr, Token{}});
-    expr = nullptr;
-    if (in.is_empty()) break;
-    if (!in.expect_punct1(',', out.pairs.back().sep)) return false;
-  }
-  return true;
+  ExprListFrom from{&out, first};
+  if (first != nullptr && in.is_empty()) return push_expr(in, &from) != nullptr;
+  return parse_separated(in, &from, push_expr);
 }
 
 // `(a)`, `(a,)`, `(a, b)`, `()`.
@@ -352,32 +369,29 @@ auto parse_field_value(ParseStream& in) -> FieldValue* {
   return field;
 }
 
+// One element of a struct literal's fields (a ListElement): a field, or
+// `..base` or a bare `..` (default field values), which ends the list.
+auto push_field(ParseStream& in, void* node) -> Token* {
+  auto* expr = static_cast<ExprStruct*>(node);
+  if (peek_op(in, "..")) {
+    expr->dots = take_pair(in);
+    if (!in.is_empty() && !parse_group_rest(in, expr->rest)) return nullptr;
+    // The scope ends here: the list asks for no separator.
+    return &expr->dots[1];
+  }
+  FieldValue* field = parse_field_value(in);
+  if (field == nullptr) return nullptr;
+  expr->fields.pairs.push_back(in.arena(), {field, Token{}});
+  return &expr->fields.pairs.back().sep;
+}
+
 // `{ field: value, shorthand, ..base }` after the path.
 auto parse_struct(ParseStream& in, QSelf* qself, Path* path) -> Expr* {
   auto* expr = make_node<ExprStruct>(in);
   expr->qself = qself;
   expr->path = path;
   ParseStream inner = in.take_group(expr->brace_open, expr->brace_close);
-  while (!inner.is_empty()) {
-    if (peek_op(inner, "..")) {
-      // `..base`, or a bare `..` (default field values).
-      expr->dots = inner.eat_punct2("..");
-      if (!inner.is_empty()) {
-        expr->rest = parse_expr(inner);
-        if (expr->rest == nullptr) return nullptr;
-      }
-      if (!inner.expect_end()) return nullptr;
-      break;
-    }
-    FieldValue* field = parse_field_value(inner);
-    if (field == nullptr) return nullptr;
-    expr->fields.pairs.push_back(in.arena(), {field, Token{}});
-    if (inner.is_empty()) break;
-    if (!inner.expect_punct1(',', expr->fields.pairs.back().sep)) {
-      return nullptr;
-    }
-  }
-  return expr;
+  return parse_separated(inner, expr, push_field) ? expr : nullptr;
 }
 
 auto make_macro_expr(ParseStream& in, Path* path) -> Expr* {
@@ -480,17 +494,9 @@ auto parse_closure_param(ParseStream& in) -> Pat* {
 
 // `|params|` of a closure, the first `|` next.
 auto parse_closure_params(ParseStream& in, ExprClosure& closure) -> bool {
-  if (!in.expect_punct1('|', closure.or1)) return false;
-  while (!in.peek().is_punct('|')) {
-    Pat* param = parse_closure_param(in);
-    if (param == nullptr) return false;
-    closure.inputs.pairs.push_back(in.arena(), {param, Token{}});
-    if (in.peek().is_punct('|')) break;
-    if (!in.peek().is_punct(',')) {
-      in.fail_here("expected `,` or `|`");
-      return false;
-    }
-    closure.inputs.pairs.back().sep = take_token(in);
+  if (!in.expect_punct1('|', closure.or1) ||
+      !parse_comma_list<parse_closure_param>(in, closure.inputs, '|')) {
+    return false;
   }
   closure.or2 = take_token(in);
   return true;
@@ -805,7 +811,7 @@ auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
   Ident name = in.take_any_ident();
   AngleBracketedArgs* turbofish = nullptr;
   if (peek_op(in, "::") && token_at(in, 2).is_punct('<')) {
-    Op2 colon2 = in.eat_punct2("::");
+    Op2 colon2 = take_pair(in);
     turbofish = parse_angle_bracketed_args(in, colon2);
     if (turbofish == nullptr) return nullptr;
   }
@@ -869,7 +875,7 @@ auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
   }
 }
 
-auto parse_postfix(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
+auto parse_postfix(ParseStream& in, Attrs&& attrs, Restrictions r) -> Expr* {
   const Token* start = in.position();
   Expr* operand = parse_operand(in, r);
   if (operand == nullptr) return nullptr;
@@ -894,7 +900,7 @@ auto parse_unary_operand(ParseStream& in, Restrictions r) -> Expr* {
 
 // `&x`, `&mut x`, `&raw const x`, `&raw mut x`; `&pin mut x` and
 // `&pin const x` (pinned references) kept raw.
-auto parse_borrow(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
+auto parse_borrow(ParseStream& in, Attrs&& attrs, Restrictions r) -> Expr* {
   const Token* start = in.position();
   Token amp = take_token(in);
   uint8_t after = token_at(in, 1).keyword();
@@ -924,7 +930,7 @@ auto parse_borrow(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
   return ref->expr != nullptr ? ref : nullptr;
 }
 
-auto parse_unary(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
+auto parse_unary(ParseStream& in, Attrs&& attrs, Restrictions r) -> Expr* {
   const Token& t = in.peek();
   if (t.is_punct('!') || t.is_punct('-') || t.is_punct('*')) {
     auto* unary = make_node<ExprUnary>(in);
@@ -939,20 +945,6 @@ auto parse_unary(ParseStream& in, Attrs attrs, Restrictions r) -> Expr* {
 
 // --------------------------------------------------------- attributes
 
-template <class T>
-concept HasAttrs = requires(T& node) {
-  requires std::is_same_v<decltype((node.attrs)), Attrs&>;
-};
-
-template <class T>
-auto attrs_field(T& node) -> Attrs* {
-  if constexpr (HasAttrs<T>) {
-    return &node.attrs;
-  } else {
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 // ------------------------------------------------------ shared helpers
@@ -966,12 +958,18 @@ auto token_at(const ParseStream& in, size_t n) -> const Token& {
 }
 
 auto peek_lone_colon(const ParseStream& in, size_t n) -> bool {
-  return in.peek(n).is_punct(':') && !in.peek_punct("::", n);
+  // A punctuation token is one tree: the next tree is the next character.
+  const Token& t = in.peek(n);
+  return t.is_punct(':') &&
+         !(t.spacing() == Spacing::Joint && in.peek(n + 1).is_punct(':'));
 }
 
 auto peek_lone_eq(const ParseStream& in) -> bool {
-  return in.peek().is_punct('=') && !in.peek_punct("==") &&
-         !in.peek_punct("=>");
+  const Token& t = in.peek();
+  if (!t.is_punct('=')) return false;
+  if (t.spacing() == Spacing::Alone) return true;
+  const Token& next = in.peek(1);
+  return !next.is_punct('=') && !next.is_punct('>');
 }
 
 auto take_token(ParseStream& in) -> Token { return in.take(); }
@@ -1011,7 +1009,7 @@ auto eat_capture(ParseStream& in) -> Token {
   return capture.present() ? capture : in.eat_keyword("use");
 }
 
-auto parse_expr_with_attrs(ParseStream& in, Attrs attrs, Prec min,
+auto parse_expr_with_attrs(ParseStream& in, Attrs&& attrs, Prec min,
                            Restrictions r) -> Expr* {
   if (peek_range_start(in))
     return parse_prefix_range(in, syntax::move(attrs), r);
@@ -1029,7 +1027,7 @@ auto parse_expr_prec(ParseStream& in, Prec min, Restrictions r) -> Expr* {
 }
 
 auto parse_expr_after_operand(ParseStream& in, Expr* operand,
-                              const Token* start, Attrs attrs, Restrictions r)
+                              const Token* start, Attrs&& attrs, Restrictions r)
     -> Expr* {
   Expr* expr = parse_postfix_rest(in, operand, start, r);
   if (expr == nullptr) return nullptr;
@@ -1101,7 +1099,10 @@ auto can_begin_expr(const ParseStream& in) -> bool {
 
 auto peek_edition_keyword(const ParseStream& in, KeywordName word, size_t n)
     -> bool {
-  return in.peek_keyword(word, n) && in.is_keyword(word.text());
+  // Reserved from kKeywords' edition on (ParseStream::is_keyword).
+  uint8_t since = kKeywords[word.number()].reserved;
+  return in.peek_keyword(word, n) && since != 0 &&
+         static_cast<uint8_t>(in.state().edition()) + 1 >= since;
 }
 
 auto peek_outer_attr(const ParseStream& in) -> bool {
@@ -1123,18 +1124,42 @@ auto parse_path_operand(ParseStream& in, QSelf* qself, Path* path,
   return expr;
 }
 
+// Read from nodes.def: a node's field named `attrs` (an Attrs wherever it
+// appears). The preprocessor tells that name from the others, so the
+// compiler sees one `return` per node that has the field and asks no
+// template about any node type.
+#define ATTRS_PROBE_attrs ~, 1
+#define ATTRS_SECOND(a, b, ...) b
+#define ATTRS_IS_NAMED_(...) ATTRS_SECOND(__VA_ARGS__, 0, ~)
+#define ATTRS_IS_NAMED(name) ATTRS_IS_NAMED_(ATTRS_PROBE_##name)
+#define ATTRS_WHEN_0(...)
+#define ATTRS_WHEN_1(...) __VA_ARGS__
+#define ATTRS_WHEN_(bit) ATTRS_WHEN_##bit
+#define ATTRS_WHEN(bit) ATTRS_WHEN_(bit)
 auto attrs_of(Node* node) -> Attrs* {
   switch (node->kind) {
 #define NODE(Name, snake, Category) \
-  case NodeKind::Name:              \
-    return attrs_field(*static_cast<Name*>(node));
+  case NodeKind::Name: {            \
+    [[maybe_unused]] auto* self = static_cast<Name*>(node);
 #define STRUCT(Name, snake) NODE(Name, snake, _)
+#define FIELD(Type, name) ATTRS_WHEN(ATTRS_IS_NAMED(name))(return &self->name;)
+#define END       \
+  return nullptr; \
+  }
 #include "syntax/nodes.def"
   }
   return nullptr;
 }
+#undef ATTRS_PROBE_attrs
+#undef ATTRS_SECOND
+#undef ATTRS_IS_NAMED_
+#undef ATTRS_IS_NAMED
+#undef ATTRS_WHEN_0
+#undef ATTRS_WHEN_1
+#undef ATTRS_WHEN_
+#undef ATTRS_WHEN
 
-auto prepend_attrs(const ParseStream& in, Node* node, Attrs attrs) -> bool {
+auto prepend_attrs(const ParseStream& in, Node* node, Attrs&& attrs) -> bool {
   Attrs* slot = attrs_of(node);
   if (slot == nullptr) {
     in.fail_here("attributes are not allowed here");

@@ -93,13 +93,13 @@ auto eat_capture(ParseStream& in) -> Token;
 // outer attributes first.
 auto parse_expr_prec(ParseStream& in, Prec min, Restrictions r) -> Expr*;
 // The same, the outer attributes already parsed into `attrs`.
-auto parse_expr_with_attrs(ParseStream& in, Attrs attrs, Prec min,
+auto parse_expr_with_attrs(ParseStream& in, Attrs&& attrs, Prec min,
                            Restrictions r) -> Expr*;
 // Continues an expression whose first operand (a path, struct literal or
 // macro), written from `start` on, is already parsed: postfix operators,
 // then `attrs` on the chain, then binary operators.
 auto parse_expr_after_operand(ParseStream& in, Expr* operand,
-                              const Token* start, Attrs attrs, Restrictions r)
+                              const Token* start, Attrs&& attrs, Restrictions r)
     -> Expr*;
 
 // Whether the next token can start an expression (the compiler's
@@ -132,7 +132,7 @@ auto parse_path_operand(ParseStream& in, QSelf* qself, Path* path,
 [[nodiscard]] auto attrs_of(Node* node) -> Attrs*;
 // Puts `attrs` in front of the node's own attributes. False (after an
 // error) if the node cannot hold attributes.
-auto prepend_attrs(const ParseStream& in, Node* node, Attrs attrs) -> bool;
+auto prepend_attrs(const ParseStream& in, Node* node, Attrs&& attrs) -> bool;
 
 // Ends a statement without `;` and cannot be continued by a binary
 // operator: `if`, `match`, blocks (plain, labeled, `unsafe`, `const`,

@@ -49,7 +49,7 @@ auto parse_let_else(ParseStream& in, StmtLocal& local) -> bool {
 }
 
 // `let pat: Type = init else { ... };` from `let` (or `super let`) on.
-auto parse_local(ParseStream& in, Attrs attrs) -> Stmt* {
+auto parse_local(ParseStream& in, Attrs&& attrs) -> Stmt* {
   auto* local = make_node<StmtLocal>(in);
   local->attrs = syntax::move(attrs);
   local->super_kw = in.eat_keyword("super");
@@ -89,7 +89,7 @@ auto finish_expr_stmt(ParseStream& in, Expr* expr) -> Stmt* {
 
 // A statement that starts with a path: a macro invocation, or an
 // expression whose first operand is the path or a struct literal.
-auto parse_path_stmt(ParseStream& in, Attrs attrs) -> Stmt* {
+auto parse_path_stmt(ParseStream& in, Attrs&& attrs) -> Stmt* {
   const Token* start = in.position();
   Path* path = parse_path(in, PathStyle::Expr);
   if (path == nullptr) return nullptr;
@@ -145,7 +145,7 @@ auto peek_grouped_local(const ParseStream& in) -> bool {
          (&t + 1)->keyword() == keyword_of("let");
 }
 
-auto parse_grouped_local(ParseStream& in, Attrs attrs) -> Stmt* {
+auto parse_grouped_local(ParseStream& in, Attrs&& attrs) -> Stmt* {
   auto* expr = make_node<ExprVerbatim>(in);
   expr->attrs = syntax::move(attrs);
   in.take_tree(expr->tokens);
