@@ -5,7 +5,6 @@
 //! Both directions walk token trees with explicit stacks, never by
 //! recursion, so deeply nested input cannot overflow the stack.
 
-use std::collections::HashMap;
 use std::ffi::c_void;
 use std::fmt::Write;
 use std::os::raw::{c_char, c_int};
@@ -277,19 +276,9 @@ impl Input {
     ) -> Result<Input, String> {
         let mut input =
             Input { entries: Vec::new(), args_len: 0, text: String::new(), trees: Vec::new() };
-        input.push_trees(args.into_iter());
+        input.push_trees(args.into_iter(), false);
         input.args_len = input.entries.len();
-        let mut trees: Vec<TokenTree> = item.into_iter().collect();
-        let body = match trees.last() {
-            Some(TokenTree::Group(group))
-                if may_skip_body && group.delimiter() == Delimiter::Brace =>
-            {
-                trees.pop()
-            }
-            _ => None,
-        };
-        input.push_trees(trees.into_iter());
-        if let Some(TokenTree::Group(body)) = body {
+        if let Some(body) = input.push_trees(item.into_iter(), may_skip_body) {
             input.push_body(body);
         }
         // Handles must stay below the mixed-site bit.
@@ -306,19 +295,27 @@ impl Input {
     /// that were read to decide.
     fn push_body(&mut self, body: Group) {
         let members: Vec<TokenTree> = body.stream().into_iter().collect();
-        let may_hold_async_fn = members.iter().any(|tree| match tree {
-            TokenTree::Ident(ident) => ident.to_string() == "async",
-            TokenTree::Group(group) => group.delimiter() == Delimiter::None,
-            _ => false,
-        });
+        let mut may_hold_async_fn = false;
+        for tree in &members {
+            let found = match tree {
+                TokenTree::Ident(ident) => ident.to_string() == "async",
+                TokenTree::Group(group) => group.delimiter() == Delimiter::None,
+                _ => false,
+            };
+            if found {
+                may_hold_async_fn = true;
+                break;
+            }
+        }
         let open = self.entries.len();
         let mut entry = open_entry(open, abi::DELIMITER_BRACE);
         if !may_hold_async_fn {
             entry.flags = abi::FLAG_OPAQUE;
         }
-        self.push(entry, Some(TokenTree::Group(body)));
+        self.entries.push(entry);
+        self.trees.push(Some(TokenTree::Group(body)));
         if may_hold_async_fn {
-            self.push_trees(members.into_iter());
+            let _ = self.push_trees(members.into_iter(), false);
         }
         self.push_close(open);
     }
@@ -326,23 +323,50 @@ impl Input {
     /// The Close entry of the group opened at entry `open`, which also
     /// learns its length.
     fn push_close(&mut self, open: usize) {
-        let delimiter = self.entries[open].value;
-        self.entries[open].inner_len = (self.entries.len() - open - 1) as u32;
+        let index = self.entries.len();
+        let entries = self.entries.as_mut_slice();
+        let delimiter = entries[open].value;
+        entries[open].inner_len = (index - open - 1) as u32;
         let span = input_span(open, PART_CLOSE);
-        self.push(
-            abi::Token { kind: abi::KIND_CLOSE, value: delimiter, span, ..abi::Token::EMPTY },
-            None,
-        );
+        self.entries.push(abi::Token {
+            kind: abi::KIND_CLOSE,
+            value: delimiter,
+            span,
+            ..abi::Token::EMPTY
+        });
+        self.trees.push(None);
     }
 
-    /// The trees of `top`, each group with everything inside it.
-    fn push_trees<I: Iterator<Item = TokenTree>>(&mut self, mut top: I) {
+    /// The trees of `top`, each group with everything inside it. With
+    /// `hold_body`, a brace group that is the last tree of `top` is not
+    /// pushed but returned: the item's body, which `push_body` decides on.
+    ///
+    /// This loop runs once per input token, in the macro as cargo builds it
+    /// by default (unoptimised): it makes as few calls as it can.
+    fn push_trees<I: Iterator<Item = TokenTree>>(
+        &mut self,
+        mut top: I,
+        hold_body: bool,
+    ) -> Option<Group> {
         // The groups being flattened, innermost last; `current` is the rest
         // of the innermost one's stream (of none at the top).
         let mut groups: Vec<OpenGroup> = Vec::new();
         let mut current = TokenStream::new().into_iter();
+        // With `hold_body`, the top level is read one tree ahead, to know
+        // which tree is the last.
+        let mut ahead = if hold_body { top.next() } else { None };
         loop {
-            let next = if groups.is_empty() { top.next() } else { current.next() };
+            let next = if !groups.is_empty() {
+                current.next()
+            } else if hold_body {
+                let next = ahead.take();
+                if next.is_some() {
+                    ahead = top.next();
+                }
+                next
+            } else {
+                top.next()
+            };
             let tree = match next {
                 Some(tree) => tree,
                 None => match groups.pop() {
@@ -354,64 +378,66 @@ impl Input {
                     None => break,
                 },
             };
+            if hold_body && groups.is_empty() && ahead.is_none() {
+                if let TokenTree::Group(group) = tree {
+                    if group.delimiter() == Delimiter::Brace {
+                        return Some(group);
+                    }
+                    self.push_group(group, &mut groups, &mut current);
+                    continue;
+                }
+            }
             let index = self.entries.len();
             let span = input_span(index, PART_TREE);
-            match &tree {
+            let entry = match tree {
                 TokenTree::Group(group) => {
-                    let entry = open_entry(index, encode_delimiter(group.delimiter()));
-                    let inner = group.stream().into_iter();
-                    self.push(entry, Some(tree));
-                    groups.push(OpenGroup {
-                        parent: std::mem::replace(&mut current, inner),
-                        open: index,
-                    });
+                    self.push_group(group, &mut groups, &mut current);
+                    continue;
                 }
-                TokenTree::Ident(ident) => {
+                TokenTree::Ident(ref ident) => {
                     // Written straight into the text buffer: no String per token.
                     let start = self.text.len();
                     let _ = write!(self.text, "{ident}");
+                    let bytes = self.text.as_bytes();
                     let mut flags = 0;
-                    if self.text[start..].starts_with("r#") {
+                    if bytes.len() > start + 2 && bytes[start] == b'r' && bytes[start + 1] == b'#' {
                         self.text.replace_range(start..start + 2, "");
                         flags = abi::FLAG_RAW;
                     }
                     let text_len = (self.text.len() - start) as u32;
-                    let entry = abi::Token {
-                        kind: abi::KIND_IDENT,
-                        text_len,
-                        flags,
-                        span,
-                        ..abi::Token::EMPTY
-                    };
-                    self.push(entry, Some(tree));
+                    abi::Token { kind: abi::KIND_IDENT, text_len, flags, span, ..abi::Token::EMPTY }
                 }
-                TokenTree::Punct(punct) => {
+                TokenTree::Punct(ref punct) => {
                     let flags = if punct.spacing() == Spacing::Joint { abi::FLAG_JOINT } else { 0 };
                     // Punctuation characters are ASCII.
-                    let entry = abi::Token {
-                        kind: abi::KIND_PUNCT,
-                        value: punct.as_char() as u8,
-                        flags,
-                        span,
-                        ..abi::Token::EMPTY
-                    };
-                    self.push(entry, Some(tree));
+                    let value = punct.as_char() as u8;
+                    abi::Token { kind: abi::KIND_PUNCT, value, flags, span, ..abi::Token::EMPTY }
                 }
-                TokenTree::Literal(literal) => {
+                TokenTree::Literal(ref literal) => {
                     let start = self.text.len();
                     let _ = write!(self.text, "{literal}");
                     let text_len = (self.text.len() - start) as u32;
-                    let entry =
-                        abi::Token { kind: abi::KIND_LITERAL, text_len, span, ..abi::Token::EMPTY };
-                    self.push(entry, Some(tree));
+                    abi::Token { kind: abi::KIND_LITERAL, text_len, span, ..abi::Token::EMPTY }
                 }
-            }
+            };
+            self.entries.push(entry);
+            self.trees.push(Some(tree));
         }
+        None
     }
 
-    fn push(&mut self, entry: abi::Token, tree: Option<TokenTree>) {
-        self.entries.push(entry);
-        self.trees.push(tree);
+    /// Pushes the Open entry of `group` and makes its stream the current one.
+    fn push_group(
+        &mut self,
+        group: Group,
+        groups: &mut Vec<OpenGroup>,
+        current: &mut token_stream::IntoIter,
+    ) {
+        let index = self.entries.len();
+        self.entries.push(open_entry(index, encode_delimiter(group.delimiter())));
+        let inner = group.stream().into_iter();
+        self.trees.push(Some(TokenTree::Group(group)));
+        groups.push(OpenGroup { parent: std::mem::replace(current, inner), open: index });
     }
 
     /// Texts were appended in entry order, so one running offset points
@@ -493,6 +519,29 @@ impl Input {
     }
 }
 
+/// A group being rebuilt: the trees of the enclosing stream so far, the
+/// group's delimiter, span and Open entry, and whether a repeat record names
+/// it.
+struct OpenOutput {
+    parent: Vec<TokenTree>,
+    delimiter: Delimiter,
+    span: Span,
+    open: usize,
+    keep: bool,
+}
+
+/// Which ASCII characters a `Punct` may be.
+const IS_PUNCT: [bool; 128] = {
+    let mut table = [false; 128];
+    let chars = b"=<>!~+-*/%^&|@.,;:#$?'";
+    let mut i = 0;
+    while i < chars.len() {
+        table[chars[i] as usize] = true;
+        i += 1;
+    }
+    table
+};
+
 /// The engine's result for one call; its memory is freed on drop.
 pub(crate) struct Output<'a> {
     raw: abi::Output,
@@ -517,88 +566,133 @@ impl Output<'_> {
 
     /// The compiler's token stream for the output: reused input trees where
     /// the engine names them, new tokens elsewhere.
+    ///
+    /// This loop runs once per output entry, in the macro as cargo builds it
+    /// by default (unoptimised): it makes as few calls as it can, and spells
+    /// out an error only once there is one.
     pub(crate) fn rebuild(&self) -> Result<TokenStream, String> {
+        let entries = self.entries();
+        let input_trees = self.input.trees.as_slice();
+        let call_site = Span::call_site();
         // Groups being rebuilt: the trees of the enclosing stream so far, the
         // group's delimiter and span, and its Open entry when a repeat record
         // names it. Trees are collected into vectors and turned into streams
         // at once, which is cheaper than extending a stream one tree at a
         // time.
-        let mut groups: Vec<(Vec<TokenTree>, Delimiter, Span, Option<usize>)> = Vec::new();
+        let mut groups: Vec<OpenOutput> = Vec::new();
         let mut trees: Vec<TokenTree> = Vec::new();
-        // The groups that repeat records name, by their Open entry.
-        let mut kept: HashMap<usize, Group> = HashMap::new();
-        for (i, entry) in self.entries().iter().enumerate() {
-            let at = |what: &str| format!("output entry {i}: {what}");
-            match entry.kind {
-                abi::KIND_IDENT => {
-                    let text = self.text(entry).map_err(|e| at(&e))?;
-                    let span = self.input.span_of(entry.span)?;
-                    let ident = if entry.flags & abi::FLAG_RAW != 0 {
-                        Ident::new_raw(text, span)
-                    } else {
-                        Ident::new(text, span)
-                    };
-                    trees.push(TokenTree::Ident(ident));
-                }
+        // The groups that repeat records name, by their Open entry, in
+        // entry order.
+        let mut kept: Vec<(usize, Group)> = Vec::new();
+        let mut i = 0;
+        while i < entries.len() {
+            let entry = &entries[i];
+            let tree = match entry.kind {
+                abi::KIND_REUSE => match input_trees.get(entry.input_index as usize) {
+                    Some(Some(tree)) => tree.clone(),
+                    _ => return Err(self.entry_error(i, "reuses no input tree")),
+                },
                 abi::KIND_PUNCT => {
-                    let ch = entry.value as char;
-                    if !"=<>!~+-*/%^&|@.,;:#$?'".contains(ch) {
-                        return Err(at(&format!("{ch:?} is not punctuation")));
+                    let ch = entry.value;
+                    if ch >= 128 || !IS_PUNCT[ch as usize] {
+                        return Err(self.entry_error(i, "not punctuation"));
                     }
                     let spacing = if entry.flags & abi::FLAG_JOINT != 0 {
                         Spacing::Joint
                     } else {
                         Spacing::Alone
                     };
-                    let mut punct = Punct::new(ch, spacing);
-                    punct.set_span(self.input.span_of(entry.span)?);
-                    trees.push(TokenTree::Punct(punct));
+                    let mut punct = Punct::new(ch as char, spacing);
+                    if entry.span != abi::SPAN_CALL_SITE {
+                        punct.set_span(self.span_at(i, entry.span)?);
+                    }
+                    TokenTree::Punct(punct)
+                }
+                abi::KIND_IDENT => {
+                    let text = self.text_at(i, entry)?;
+                    let span = if entry.span == abi::SPAN_CALL_SITE {
+                        call_site
+                    } else {
+                        self.span_at(i, entry.span)?
+                    };
+                    TokenTree::Ident(if entry.flags & abi::FLAG_RAW != 0 {
+                        Ident::new_raw(text, span)
+                    } else {
+                        Ident::new(text, span)
+                    })
                 }
                 abi::KIND_LITERAL => {
-                    let text = self.text(entry).map_err(|e| at(&e))?;
-                    let mut literal: Literal =
-                        text.parse().map_err(|_| at(&format!("`{text}` is not a literal")))?;
-                    literal.set_span(self.input.span_of(entry.span)?);
-                    trees.push(TokenTree::Literal(literal));
+                    let text = self.text_at(i, entry)?;
+                    let mut literal: Literal = match text.parse() {
+                        Ok(literal) => literal,
+                        Err(_) => {
+                            return Err(self.entry_error(i, &format!("`{text}` is not a literal")))
+                        }
+                    };
+                    literal.set_span(self.span_at(i, entry.span)?);
+                    TokenTree::Literal(literal)
                 }
                 abi::KIND_OPEN => {
-                    let delimiter =
-                        decode_delimiter(entry.value).ok_or_else(|| at("unknown delimiter"))?;
-                    let span = self.input.span_of(entry.span)?;
-                    let keep = (entry.flags & abi::FLAG_KEEP != 0).then_some(i);
-                    groups.push((std::mem::take(&mut trees), delimiter, span, keep));
+                    let delimiter = match decode_delimiter(entry.value) {
+                        Some(delimiter) => delimiter,
+                        None => return Err(self.entry_error(i, "unknown delimiter")),
+                    };
+                    let span = self.span_at(i, entry.span)?;
+                    groups.push(OpenOutput {
+                        parent: std::mem::take(&mut trees),
+                        delimiter,
+                        span,
+                        open: i,
+                        keep: entry.flags & abi::FLAG_KEEP != 0,
+                    });
+                    i += 1;
+                    continue;
                 }
                 abi::KIND_CLOSE => {
-                    let (parent, delimiter, span, keep) =
-                        groups.pop().ok_or_else(|| at("close without open"))?;
-                    let inner = std::mem::replace(&mut trees, parent);
-                    let mut group = Group::new(delimiter, inner.into_iter().collect());
+                    let open = match groups.pop() {
+                        Some(open) => open,
+                        None => return Err(self.entry_error(i, "close without open")),
+                    };
+                    let inner = std::mem::replace(&mut trees, open.parent);
+                    let mut group = Group::new(open.delimiter, inner.into_iter().collect());
                     // Stable proc_macro sets a group's span as a whole: the
                     // open and close delimiters take it too.
-                    group.set_span(span);
-                    if let Some(open) = keep {
-                        kept.insert(open, group.clone());
+                    group.set_span(open.span);
+                    if open.keep {
+                        // Groups close inner first: keep the order by Open.
+                        let at = kept.partition_point(|(at, _)| *at < open.open);
+                        kept.insert(at, (open.open, group.clone()));
                     }
-                    trees.push(TokenTree::Group(group));
+                    TokenTree::Group(group)
                 }
                 abi::KIND_REPEAT => {
-                    let group = kept
-                        .get(&(entry.input_index as usize))
-                        .ok_or_else(|| at("repeats no group built before"))?;
-                    trees.push(TokenTree::Group(group.clone()));
+                    let open = entry.input_index as usize;
+                    match kept.binary_search_by_key(&open, |(at, _)| *at) {
+                        Ok(found) => TokenTree::Group(kept[found].1.clone()),
+                        Err(_) => return Err(self.entry_error(i, "repeats no group built before")),
+                    }
                 }
-                abi::KIND_REUSE => {
-                    let tree =
-                        self.input.trees.get(entry.input_index as usize).and_then(Clone::clone);
-                    trees.push(tree.ok_or_else(|| at("reuses no input tree"))?);
-                }
-                _ => return Err(at("unknown kind")),
-            }
+                _ => return Err(self.entry_error(i, "unknown kind")),
+            };
+            trees.push(tree);
+            i += 1;
         }
         if !groups.is_empty() {
             return Err("output ends inside a group".to_string());
         }
         Ok(trees.into_iter().collect())
+    }
+
+    fn entry_error(&self, index: usize, what: &str) -> String {
+        format!("output entry {index}: {what}")
+    }
+
+    fn span_at(&self, index: usize, handle: u32) -> Result<Span, String> {
+        self.input.span_of(handle).map_err(|e| self.entry_error(index, &e))
+    }
+
+    fn text_at(&self, index: usize, entry: &abi::Token) -> Result<&str, String> {
+        self.text(entry).map_err(|e| self.entry_error(index, &e))
     }
 
     fn text(&self, entry: &abi::Token) -> Result<&str, String> {
