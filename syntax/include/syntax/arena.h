@@ -36,23 +36,23 @@ class Arena {
   // Copies `text` into the arena; the result lives as long as the arena.
   [[nodiscard]] auto store(StringView text) -> StringView;
 
-  // `align` is a power of two.
+  // `align` is a power of two; `size` is not 0.
   [[nodiscard]] auto allocate(size_t size, size_t align) -> void* {
     // Every node of a tree comes through here: the common case, room in
-    // the current chunk, is a few instructions inline.
-    size_t pad = (0 - reinterpret_cast<uintptr_t>(next_)) & (align - 1);
-    if (next_ != nullptr && pad + size <= left_) {
-      std::byte* result = next_ + pad;
-      next_ = result + size;
-      left_ -= pad + size;
-      bytes_used_ += size;
-      return result;
+    // the current chunk, is a few instructions inline. Addresses, not
+    // pointers, so that no pointer is formed past the chunk.
+    uintptr_t start = (next_ + (align - 1)) & ~(align - 1);
+    if (size <= end_ - start && start <= end_) {
+      next_ = start + size;
+      return reinterpret_cast<void*>(start);
     }
     return allocate_in_new_chunk(size, align);
   }
 
-  // Bytes handed out so far (for benchmarks).
-  [[nodiscard]] auto bytes_used() const -> size_t { return bytes_used_; }
+  // Bytes handed out so far, with their alignment (for benchmarks).
+  [[nodiscard]] auto bytes_used() const -> size_t {
+    return retired_bytes_ + (next_ - chunk_start_);
+  }
 
  private:
   auto allocate_in_new_chunk(size_t size, size_t align) -> void*;
@@ -63,9 +63,12 @@ class Arena {
   };
 
   Vector<Chunk> chunks_;
-  std::byte* next_ = nullptr;
-  size_t left_ = 0;
-  size_t bytes_used_ = 0;
+  // The current chunk: where it starts, the first free byte and its end,
+  // as addresses (0 before the first chunk).
+  uintptr_t chunk_start_ = 0;
+  uintptr_t next_ = 0;
+  uintptr_t end_ = 0;
+  size_t retired_bytes_ = 0;  // handed out from earlier chunks
 };
 
 }  // namespace syntax

@@ -171,8 +171,10 @@ class Token {
   // host: it may hand back its own token for an output entry that still
   // equals the input entry at its origin, and the whole input group for an
   // unchanged group.
-  [[nodiscard]] constexpr auto origin() const -> uint32_t { return origin_; }
-  constexpr void set_origin(uint32_t origin) { origin_ = origin; }
+  [[nodiscard]] constexpr auto origin() const -> uint32_t {
+    return origin_plus_one_ - 1;
+  }
+  constexpr void set_origin(uint32_t origin) { origin_plus_one_ = origin + 1; }
 
   // Predicates for the parser.
   [[nodiscard]] constexpr auto is_punct(char ch) const -> bool {
@@ -232,7 +234,9 @@ class Token {
   };
   uint32_t size_ = 0;  // text length, or an Open entry's inner size
   Span span_;
-  uint32_t origin_ = kNoOrigin;
+  // origin() + 1, wrapping: kNoOrigin is 0, so that an empty token is all
+  // zero bytes and the many token fields of a new node are cleared at once.
+  uint32_t origin_plus_one_ = 0;
   TokenKind kind_ = TokenKind::Absent;
   uint8_t flags_ = 0;
   // Punctuation character; delimiter of Open/Close; for an identifier, 0 or

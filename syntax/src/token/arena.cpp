@@ -15,8 +15,10 @@ auto Arena::allocate_in_new_chunk(size_t size, size_t align) -> void* {
   // Not value-initialised: the arena hands out raw storage.
   chunks_.reserve(chunks_.size() + 1);  // no chunk is lost if this throws
   chunks_.push_back({new std::byte[chunk_size], chunk_size});
-  next_ = chunks_.back().memory;
-  left_ = chunk_size;
+  retired_bytes_ += next_ - chunk_start_;
+  chunk_start_ = reinterpret_cast<uintptr_t>(chunks_.back().memory);
+  next_ = chunk_start_;
+  end_ = chunk_start_ + chunk_size;
   return allocate(size, align);
 }
 
