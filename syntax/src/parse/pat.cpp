@@ -35,9 +35,8 @@ auto peek_range_op(const ParseStream& in, size_t n = 0) -> bool {
   return in.peek_punct("..", n);
 }
 
-// Words that start a path although they are keywords.
-auto peek_path_keyword(const ParseStream& in, size_t n = 0) -> bool {
-  const Token& t = in.peek(n);
+// A name, or a word that starts a path although it is a keyword.
+auto is_path_word(const ParseStream& in, const Token& t) -> bool {
   switch (t.keyword()) {
     case keyword_of("self"):
     case keyword_of("Self"):
@@ -45,23 +44,27 @@ auto peek_path_keyword(const ParseStream& in, size_t n = 0) -> bool {
     case keyword_of("crate"):
       return true;
     default:
-      return t.is_keyword("$crate");
+      return (t.is_ident() && !t.is_reserved(in.state().edition())) ||
+             t.is_keyword("$crate");
   }
 }
 
-auto peek_path_start(const ParseStream& in, size_t n = 0) -> bool {
-  return in.peek_ident(n) || peek_path_keyword(in, n) ||
-         in.peek_punct("::", n) || in.peek(n).is_punct('<');
+auto peek_path_start(const ParseStream& in) -> bool {
+  const Token& t = in.peek();
+  if (t.is_punct(':')) return in.peek_punct("::");
+  return t.is_punct('<') || is_path_word(in, t);
 }
 
 // `const { ... }`, as opposed to a `const` item.
-auto peek_const_block(const ParseStream& in, size_t n = 0) -> bool {
-  return in.peek_keyword("const", n) && in.peek_group(Delimiter::Brace, n + 1);
+auto peek_const_block(const ParseStream& in) -> bool {
+  return in.peek_keyword("const") && in.peek_group(Delimiter::Brace, 1);
 }
 
-auto peek_literal_start(const ParseStream& in, size_t n = 0) -> bool {
-  return in.peek_literal(n) || in.peek(n).is_punct('-') ||
-         in.peek_keyword("true", n) || in.peek_keyword("false", n);
+auto peek_literal_start(const ParseStream& in) -> bool {
+  const Token& t = in.peek();
+  return t.kind() == TokenKind::Literal || t.is_punct('-') ||
+         t.keyword() == keyword_of("true") ||
+         t.keyword() == keyword_of("false");
 }
 
 // Whether a range bound can start here: after `..` this tells a range-to
@@ -332,7 +335,7 @@ auto parse_struct_fields(ParseStream& in, PatStruct& pat) -> bool {
     }
     FieldPat* field = parse_field_pat(inner, syntax::move(attrs));
     if (field == nullptr) return false;
-    pat.fields.push(in.arena(), field, Token());
+    pat.fields.pairs.push_back(in.arena(), {field, Token{}});
     if (inner.is_empty()) break;
     Token comma = inner.eat_punct1(',');
     if (!comma) {
@@ -439,9 +442,11 @@ auto parse_box(ParseStream& in) -> Pat* {
 auto peek_binding(const ParseStream& in) -> bool {
   if (in.peek_keyword("ref") || in.peek_keyword("mut")) return true;
   if (!in.peek_ident()) return false;
-  return !in.peek_punct("::", 1) && !in.peek(1).is_punct('!') &&
-         !in.peek_group(Delimiter::Parenthesis, 1) &&
-         !in.peek_group(Delimiter::Brace, 1) && !peek_range_op(in, 1);
+  const Token& after = in.peek(1);
+  if (after.is_punct(':')) return !in.peek_punct("::", 1);
+  if (after.is_punct('.')) return !peek_range_op(in, 1);
+  return !after.is_punct('!') && !after.is_open(Delimiter::Parenthesis) &&
+         !after.is_open(Delimiter::Brace);
 }
 
 // A pattern without top-level alternatives.
@@ -449,42 +454,69 @@ auto parse_single(ParseStream& in) -> Pat* {
   DepthGuard depth(in);
   if (!depth) return nullptr;
   const Token& next = in.peek();
-  if (next.kind() == TokenKind::Open) {
-    switch (next.delimiter()) {
-      case Delimiter::Parenthesis:
-        return parse_tuple_or_paren(in);
-      case Delimiter::Bracket:
-        return parse_slice(in);
-      case Delimiter::None:
-        return parse_group_pat(in);
-      case Delimiter::Brace:
-        break;
-    }
-  } else if (in.peek_keyword("_")) {
-    auto* wild = in.make<PatWild>();
-    wild->underscore = in.take();
-    return wild;
-  } else if (next.is_punct('&')) {
-    return parse_reference_pat(in);
-  } else if (next.is_punct('.') && peek_range_op(in)) {
-    return parse_rest_or_range_to(in);
-  } else if (next.is_punct('!')) {
-    // The never pattern (unstable), kept as its token.
-    const Token* start = in.position();
-    (void)in.take();
-    return make_pat_verbatim(in, start);
-  } else if (in.peek_keyword("box")) {
-    return parse_box(in);
-  } else if (peek_const_block(in)) {
-    return parse_const_or_range(in);
-  } else if (peek_raw_binding(in)) {
-    return parse_raw_binding(in);
-  } else if (peek_binding(in)) {
-    return parse_ident_pat(in, /*allow_subpattern=*/true);
-  } else if (peek_literal_start(in)) {
-    return parse_literal_or_range(in);
-  } else if (peek_path_start(in)) {
-    return parse_path_pat(in);
+  switch (next.kind()) {
+    case TokenKind::Open:
+      switch (next.delimiter()) {
+        case Delimiter::Parenthesis:
+          return parse_tuple_or_paren(in);
+        case Delimiter::Bracket:
+          return parse_slice(in);
+        case Delimiter::None:
+          return parse_group_pat(in);
+        case Delimiter::Brace:
+          break;
+      }
+      break;
+    case TokenKind::Punct:
+      switch (next.ch()) {
+        case '&':
+          return parse_reference_pat(in);
+        case '.':
+          if (peek_range_op(in)) return parse_rest_or_range_to(in);
+          break;
+        case '!': {
+          // The never pattern (unstable), kept as its token.
+          const Token* start = in.position();
+          (void)in.take();
+          return make_pat_verbatim(in, start);
+        }
+        case '-':
+          return parse_literal_or_range(in);
+        case ':':
+        case '<':
+          if (peek_path_start(in)) return parse_path_pat(in);
+          break;
+        default:
+          break;
+      }
+      break;
+    case TokenKind::Literal:
+      return parse_literal_or_range(in);
+    case TokenKind::Ident:
+      switch (next.keyword()) {
+        case keyword_of("_"): {
+          auto* wild = in.make<PatWild>();
+          wild->underscore = in.take();
+          return wild;
+        }
+        case keyword_of("box"):
+          return parse_box(in);
+        case keyword_of("const"):
+          if (peek_const_block(in)) return parse_const_or_range(in);
+          break;
+        case keyword_of("true"):
+        case keyword_of("false"):
+          return parse_literal_or_range(in);
+        default:
+          break;
+      }
+      if (peek_raw_binding(in)) return parse_raw_binding(in);
+      if (peek_binding(in))
+        return parse_ident_pat(in, /*allow_subpattern=*/true);
+      if (peek_path_start(in)) return parse_path_pat(in);
+      break;
+    default:
+      break;
   }
   in.fail_here("expected pattern");
   return nullptr;
@@ -504,14 +536,14 @@ auto parse_alternatives(ParseStream& in) -> Pat* {
   if (!leading && !peek_vert(in)) return first;
   auto* alternatives = in.make<PatOr>();
   alternatives->leading_vert = leading;
-  alternatives->cases.push(in.arena(), first, Token());
-  while (peek_vert(in)) {
-    Token vert = in.take();
-    Pat* next = parse_single(in);
+  auto& cases = alternatives->cases.pairs;
+  for (Pat* next = first;;) {
+    cases.push_back(in.arena(), {next, Token{}});
+    if (!peek_vert(in)) return alternatives;
+    cases.back().sep = in.take();
+    next = parse_single(in);
     if (next == nullptr) return nullptr;
-    alternatives->cases.push(in.arena(), next, vert);
   }
-  return alternatives;
 }
 
 }  // namespace

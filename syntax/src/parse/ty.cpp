@@ -37,13 +37,12 @@ auto peek_async_modifier(const ParseStream& in) -> bool {
   return in.state().edition() >= Edition::E2018 && in.peek_keyword("async");
 }
 
-// `dyn` as a keyword. In edition 2015 it is an identifier, and starts a
-// trait object only when a bound follows that a path could not continue
-// with: `dyn Trait`, `dyn 'a`, `dyn ?Sized`, `dyn for<'a> ..`, `dyn (..)`,
-// but `dyn::x` and `dyn<T>` are paths.
-auto peek_dyn(const ParseStream& in) -> bool {
-  if (in.state().edition() >= Edition::E2018) return in.peek_keyword("dyn");
-  if (!in.peek_keyword("dyn")) return false;
+// Whether the `dyn` next is the keyword. In edition 2015 it is an
+// identifier, and starts a trait object only when a bound follows that a
+// path could not continue with: `dyn Trait`, `dyn 'a`, `dyn ?Sized`,
+// `dyn for<'a> ..`, `dyn (..)`, but `dyn::x` and `dyn<T>` are paths.
+auto dyn_is_keyword(const ParseStream& in) -> bool {
+  if (in.state().edition() >= Edition::E2018) return true;
   if (in.peek_punct("::", 1) || in.peek(1).is_punct('<')) return false;
   return peek_segment_ident(in, 1) || in.peek_lifetime(1) ||
          in.peek(1).is_punct('?') || in.peek_keyword("for", 1) ||
@@ -469,58 +468,86 @@ auto parse_builtin_type(ParseStream& in) -> Type* {
   return make_type_verbatim(in, start);
 }
 
-auto peek_path_type_start(const ParseStream& in) -> bool {
-  return peek_segment_ident(in) || in.peek_punct("::") ||
-         in.peek().is_punct('<');
-}
-
 auto parse_type_start(ParseStream& in, bool allow_plus) -> Type* {
   const Token& t = in.peek();
-  if (t.kind() == TokenKind::Open) {
-    switch (t.delimiter()) {
-      case Delimiter::None:
-        return parse_type_group(in, allow_plus);
-      case Delimiter::Parenthesis:
-        return parse_paren_or_tuple(in, allow_plus);
-      case Delimiter::Bracket:
-        return parse_slice_or_array(in);
-      case Delimiter::Brace:
-        break;
-    }
-  } else if (t.is_punct('&')) {
-    return parse_reference_type(in);
-  } else if (t.is_punct('*')) {
-    return parse_pointer(in);
-  } else if (t.is_punct('!')) {
-    auto* never = in.make<TypeNever>();
-    never->bang = in.take();
-    return never;
-  } else if (t.is_punct('?') || in.peek_lifetime()) {
-    TypeParamBound* first = parse_type_param_bound(in);
-    if (first == nullptr) return nullptr;
-    return finish_bare_trait_object(in, first, allow_plus);
-  } else if (in.peek_keyword("_")) {
-    auto* infer = in.make<TypeInfer>();
-    infer->underscore = in.take();
-    return infer;
-  } else if (in.peek_keyword("unsafe") && in.peek(1).is_punct('<')) {
-    return parse_unsafe_binder(in);
-  } else if (peek_bare_fn(in)) {
-    return parse_bare_fn(in, nullptr);
-  } else if (in.peek_keyword("for")) {
-    return parse_for_type(in, allow_plus);
-  } else if (in.peek_keyword("impl")) {
-    auto* impl = in.make<TypeImplTrait>();
-    return parse_keyword_bounds(in, allow_plus, impl, impl->impl_kw,
-                                impl->bounds);
-  } else if (peek_dyn(in)) {
-    auto* object = in.make<TypeTraitObject>();
-    return parse_keyword_bounds(in, allow_plus, object, object->dyn_kw,
-                                object->bounds);
-  } else if (t.is_keyword("builtin") && in.peek(1).is_punct('#')) {
-    return parse_builtin_type(in);
-  } else if (peek_path_type_start(in)) {
-    return parse_path_type(in, allow_plus);
+  switch (t.kind()) {
+    case TokenKind::Open:
+      switch (t.delimiter()) {
+        case Delimiter::None:
+          return parse_type_group(in, allow_plus);
+        case Delimiter::Parenthesis:
+          return parse_paren_or_tuple(in, allow_plus);
+        case Delimiter::Bracket:
+          return parse_slice_or_array(in);
+        case Delimiter::Brace:
+          break;
+      }
+      break;
+    case TokenKind::Punct:
+      switch (t.ch()) {
+        case '&':
+          return parse_reference_type(in);
+        case '*':
+          return parse_pointer(in);
+        case '!': {
+          auto* never = in.make<TypeNever>();
+          never->bang = in.take();
+          return never;
+        }
+        case '\'':
+          if (!in.peek_lifetime()) break;
+          [[fallthrough]];
+        case '?': {
+          TypeParamBound* first = parse_type_param_bound(in);
+          if (first == nullptr) return nullptr;
+          return finish_bare_trait_object(in, first, allow_plus);
+        }
+        case ':':
+          if (!in.peek_punct("::")) break;
+          [[fallthrough]];
+        case '<':
+          return parse_path_type(in, allow_plus);
+        default:
+          break;
+      }
+      break;
+    case TokenKind::Ident:
+      switch (t.keyword()) {
+        case keyword_of("_"): {
+          auto* infer = in.make<TypeInfer>();
+          infer->underscore = in.take();
+          return infer;
+        }
+        case keyword_of("unsafe"):
+          if (in.peek(1).is_punct('<')) return parse_unsafe_binder(in);
+          return parse_bare_fn(in, nullptr);
+        case keyword_of("fn"):
+        case keyword_of("extern"):
+          return parse_bare_fn(in, nullptr);
+        case keyword_of("for"):
+          return parse_for_type(in, allow_plus);
+        case keyword_of("impl"): {
+          auto* impl = in.make<TypeImplTrait>();
+          return parse_keyword_bounds(in, allow_plus, impl, impl->impl_kw,
+                                      impl->bounds);
+        }
+        case keyword_of("dyn"):
+          if (dyn_is_keyword(in)) {
+            auto* object = in.make<TypeTraitObject>();
+            return parse_keyword_bounds(in, allow_plus, object, object->dyn_kw,
+                                        object->bounds);
+          }
+          break;
+        default:
+          if (t.is_keyword("builtin") && in.peek(1).is_punct('#')) {
+            return parse_builtin_type(in);
+          }
+          break;
+      }
+      if (peek_segment_ident(in)) return parse_path_type(in, allow_plus);
+      break;
+    default:
+      break;
   }
   in.fail_here("expected type");
   return nullptr;
@@ -560,23 +587,77 @@ namespace detail {
 
 auto can_begin_type(const ParseStream& in) -> bool {
   const Token& t = in.peek();
-  if (t.kind() == TokenKind::Open) return t.delimiter() != Delimiter::Brace;
-  return t.is_punct('&') || t.is_punct('*') || t.is_punct('!') ||
-         t.is_punct('?') || t.is_punct('<') || in.peek_lifetime() ||
-         in.peek_punct("::") || in.peek_keyword("_") || peek_bare_fn(in) ||
-         in.peek_keyword("for") || in.peek_keyword("impl") || peek_dyn(in) ||
-         peek_segment_ident(in);
+  switch (t.kind()) {
+    case TokenKind::Open:
+      return t.delimiter() != Delimiter::Brace;
+    case TokenKind::Punct:
+      switch (t.ch()) {
+        case '&':
+        case '*':
+        case '!':
+        case '?':
+        case '<':
+          return true;
+        case '\'':
+          return in.peek_lifetime();
+        case ':':
+          return in.peek_punct("::");
+        default:
+          return false;
+      }
+    case TokenKind::Ident:
+      // `dyn` is a name where it is no keyword.
+      switch (t.keyword()) {
+        case keyword_of("_"):
+        case keyword_of("fn"):
+        case keyword_of("unsafe"):
+        case keyword_of("extern"):
+        case keyword_of("for"):
+        case keyword_of("impl"):
+        case keyword_of("dyn"):
+          return true;
+        default:
+          return peek_segment_ident(in);
+      }
+    default:
+      return false;
+  }
 }
 
 auto can_begin_bound(const ParseStream& in) -> bool {
   const Token& t = in.peek();
-  return in.peek_lifetime() || t.is_punct('?') || t.is_punct('!') ||
-         (t.is_punct('~') && in.peek_keyword("const", 1)) ||
-         in.peek_keyword("const") || peek_async_modifier(in) ||
-         in.peek_keyword("for") || in.peek_keyword("use") ||
-         in.peek_group(Delimiter::Parenthesis) ||
-         in.peek_group(Delimiter::None) || peek_bracket_const(in) ||
-         in.peek_punct("::") || peek_segment_ident(in);
+  switch (t.kind()) {
+    case TokenKind::Open:
+      return t.delimiter() == Delimiter::Parenthesis ||
+             t.delimiter() == Delimiter::None || peek_bracket_const(in);
+    case TokenKind::Punct:
+      switch (t.ch()) {
+        case '?':
+        case '!':
+          return true;
+        case '\'':
+          return in.peek_lifetime();
+        case '~':
+          return in.peek_keyword("const", 1);
+        case ':':
+          return in.peek_punct("::");
+        default:
+          return false;
+      }
+    case TokenKind::Ident:
+      // `async` is a name where it is no keyword.
+      switch (t.keyword()) {
+        case keyword_of("const"):
+        case keyword_of("async"):
+        case keyword_of("for"):
+        case keyword_of("use"):
+          return true;
+        default:
+          return peek_segment_ident(in);
+      }
+    default:
+      return false;
+  }
 }
 
 auto parse_return_type_no_bounds(ParseStream& in, ReturnType*& out) -> bool {
