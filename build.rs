@@ -35,20 +35,26 @@ const LIBRARY: &str = "velkan_engine";
 
 /// The engine is compiled as a few unity units, each including several of
 /// its sources, rather than one unit per source: every source includes the
-/// same syntax headers, and parsing them once per source was more than half
-/// of the build's CPU. Each unit pays the headers again (about a twelfth
-/// of a unit today): a fifth unit shortens the longest by about a third,
-/// more units buy little wall time for more CPU (bench/README.md, cold
-/// build).
-const MAX_UNITS: usize = 5;
+/// same syntax headers, and compiling them once per source was more than
+/// half of the build's CPU. Each unit pays them again (UNIT_COST), and the
+/// build script takes as long as the longest job of the compilers it runs
+/// side by side, so the count of units trades CPU for wall time: a second of
+/// wall is worth CPU_PER_WALL seconds of CPU, the ratio of the build's two
+/// budgets (half of a syn-based macro's wall time, all of its CPU time,
+/// which is about three times as much). With one job that means one unit a
+/// level; with many, one unit more whenever it shortens the longest job by
+/// more than a third of what it adds to the total.
+const CPU_PER_WALL: u64 = 3;
+/// Bounds the search for the best count of units.
+const MAX_UNITS: usize = 16;
 
 /// The cost of a source the list gives none for, per KB of its text (the
 /// list's costs are in tenths of a billion compiler instructions).
-const COST_PER_KB: f64 = 1.0;
+const COST_PER_KB: u64 = 1;
 /// What every unit costs besides its sources' costs: the headers (0.6 G
 /// instructions) and about as much again of the header code its sources
 /// share, which a unit compiles once (fitted to the units measured).
-const UNIT_COST: f64 = 9.0;
+const UNIT_COST: u64 = 9;
 
 const PROBE: &str = "\
 #include <concepts>
@@ -115,12 +121,12 @@ pub fn build_engine(root: &Path, extra_sources: &[PathBuf]) -> Result<(), String
 
     let object_dir = out_dir.join("engine-objects");
     fs::create_dir_all(&object_dir).map_err(|e| format!("{}: {e}", object_dir.display()))?;
-    let mut units = write_unity_units(&sources, tools.jobs.min(MAX_UNITS), &object_dir)?;
+    let mut units = write_unity_units(&sources, tools.jobs, &object_dir)?;
     units.extend(extra_sources.iter().map(|path| Unit {
         path: path.clone(),
         object: object_dir.join(path.file_name().unwrap_or_default()).with_extension("o"),
         level: HOT_LEVEL,
-        cost: 0.0,
+        cost: 0,
     }));
     // The user's flags come last so that they win (a later -O0 overrides ours).
     let objects = compile_all(&compiler, &flags, &tools.cxxflags, &units, tools.jobs)?;
@@ -207,18 +213,9 @@ struct Source {
     path: PathBuf,
     /// Compiled at HOT_LEVEL rather than COLD_LEVEL.
     hot: bool,
-    /// What compiling its own code at its level costs, from the list;
+    /// What compiling it in a unit at its level costs, from the list;
     /// estimated from its size when the list gives none.
-    cost: Option<f64>,
-}
-
-impl Source {
-    fn cost(&self) -> f64 {
-        self.cost.unwrap_or_else(|| {
-            let bytes = fs::metadata(&self.path).map(|m| m.len()).unwrap_or(0);
-            bytes as f64 / 1024.0 * COST_PER_KB
-        })
-    }
+    cost: u64,
 }
 
 /// Reads the source list: a path a line, relative to `root`, then
@@ -228,23 +225,26 @@ fn read_source_list(root: &Path, list: &Path) -> Result<Vec<Source>, String> {
     let mut sources = Vec::new();
     for line in text.lines().map(str::trim).filter(|l| !l.is_empty() && !l.starts_with('#')) {
         let mut words = line.split_whitespace();
-        let mut source =
-            Source { path: root.join(words.next().unwrap_or_default()), hot: false, cost: None };
+        let path = root.join(words.next().unwrap_or_default());
+        let mut hot = false;
+        let mut cost = None;
         for word in words {
-            match word {
-                "hot" => source.hot = true,
-                _ => match word.parse::<f64>() {
-                    Ok(cost) if cost >= 0.0 => source.cost = Some(cost),
-                    _ => {
-                        return Err(format!(
-                            "{}: `{word}` in `{line}` is neither `hot` nor a cost",
-                            list.display()
-                        ))
-                    }
-                },
+            if word == "hot" {
+                hot = true;
+            } else if let Ok(n) = word.parse::<u64>() {
+                cost = Some(n);
+            } else {
+                return Err(format!(
+                    "{}: `{word}` in `{line}` is neither `hot` nor a cost",
+                    list.display()
+                ));
             }
         }
-        sources.push(source);
+        let cost = match cost {
+            Some(cost) => cost,
+            None => fs::metadata(&path).map(|m| m.len()).unwrap_or(0) / 1024 * COST_PER_KB,
+        };
+        sources.push(Source { path, hot, cost });
     }
     Ok(sources)
 }
@@ -313,54 +313,25 @@ struct Unit {
     path: PathBuf,
     object: PathBuf,
     level: &'static str,
-    cost: f64,
+    cost: u64,
 }
 
-/// Writes about `count` unity units into `dir`, each including some of
-/// `sources` (whole, by absolute path) of one optimisation level, and
-/// returns them hot units first. The levels share the units so that the
-/// costliest unit costs least (at least one unit each); within a level,
-/// sources are dealt out costliest first to the unit that costs least so
-/// far, so the units take about equally long. Each unit keeps the list's
-/// order.
-fn write_unity_units(sources: &[Source], count: usize, dir: &Path) -> Result<Vec<Unit>, String> {
-    let of_level =
-        |hot: bool| (0..sources.len()).filter(|&i| sources[i].hot == hot).collect::<Vec<usize>>();
-    let levels: Vec<(Vec<usize>, &'static str)> =
-        [(of_level(true), HOT_LEVEL), (of_level(false), COLD_LEVEL)]
-            .into_iter()
-            .filter(|(members, _)| !members.is_empty())
-            .collect();
-    let count = count.max(levels.len());
-    // The units when the first level gets `first` of them.
-    let split = |first: usize| {
-        let shares = [first, count - first];
-        levels
-            .iter()
-            .zip(shares)
-            .flat_map(|((members, level), share)| deal(sources, members, share, level))
-            .collect::<Vec<PlannedUnit>>()
-    };
-    let costliest = |plan: &[PlannedUnit]| plan.iter().map(|unit| unit.cost).fold(0.0, f64::max);
-    let plan = if levels.len() < 2 {
-        split(count)
-    } else {
-        (1..count)
-            .map(split)
-            .min_by(|a, b| costliest(a).total_cmp(&costliest(b)))
-            .unwrap_or_else(|| split(1))
-    };
+/// Writes the unity units `plan_units` chooses into `dir`, each including
+/// some of `sources` (whole, by absolute path, in the list's order), and
+/// returns them hot units first.
+fn write_unity_units(sources: &[Source], jobs: usize, dir: &Path) -> Result<Vec<Unit>, String> {
     let mut units = Vec::new();
-    for PlannedUnit { mut members, cost, level } in plan {
-        members.sort_unstable();
+    for mut planned in plan_units(sources, jobs) {
+        planned.members.sort_unstable();
         let mut text =
             String::from("// Generated by velkan's build.rs: one unity unit of the engine.\n");
-        for i in members {
+        for i in planned.members {
             text.push_str(&format!("#include \"{}\"\n", sources[i].path.display()));
         }
         let path = dir.join(format!("engine_unit_{}.cpp", units.len()));
         fs::write(&path, text).map_err(|e| format!("{}: {e}", path.display()))?;
-        units.push(Unit { object: path.with_extension("o"), path, level, cost });
+        let object = path.with_extension("o");
+        units.push(Unit { path, object, level: planned.level, cost: planned.cost });
     }
     Ok(units)
 }
@@ -369,30 +340,103 @@ fn write_unity_units(sources: &[Source], count: usize, dir: &Path) -> Result<Vec
 /// its cost with the headers it parses, and its level.
 struct PlannedUnit {
     members: Vec<usize>,
-    cost: f64,
+    cost: u64,
     level: &'static str,
 }
 
-/// `members` of `sources` dealt out to `share` units of `level`, costliest
+/// The units of each level, hot first: for every count of units of each
+/// level, the level's sources are dealt out to them (`deal`), and the plan
+/// that costs least wins, counting its wall time (the longest job when `jobs`
+/// compilers take its units costliest first) and its CPU (CPU_PER_WALL).
+fn plan_units(sources: &[Source], jobs: usize) -> Vec<PlannedUnit> {
+    let mut hot = Vec::new();
+    let mut cold = Vec::new();
+    for (i, source) in sources.iter().enumerate() {
+        if source.hot {
+            hot.push(i);
+        } else {
+            cold.push(i);
+        }
+    }
+    let mut best = Vec::new();
+    let mut best_cost = u64::MAX;
+    for hot_units in unit_counts(hot.len()) {
+        for cold_units in unit_counts(cold.len()) {
+            if hot_units + cold_units > MAX_UNITS.max(2) {
+                break;
+            }
+            let mut plan = deal(sources, &hot, hot_units, HOT_LEVEL);
+            plan.extend(deal(sources, &cold, cold_units, COLD_LEVEL));
+            let mut costs: Vec<u64> = Vec::new();
+            for unit in &plan {
+                costs.push(unit.cost);
+            }
+            let cost = CPU_PER_WALL * longest_job(&mut costs, jobs) + costs.iter().sum::<u64>();
+            if cost < best_cost {
+                best_cost = cost;
+                best = plan;
+            }
+        }
+    }
+    best
+}
+
+/// The counts of units worth trying for a level of `sources` sources: at
+/// least one unit when it has any, at most one a source.
+fn unit_counts(sources: usize) -> std::ops::RangeInclusive<usize> {
+    if sources == 0 {
+        0..=0
+    } else {
+        1..=sources.min(MAX_UNITS)
+    }
+}
+
+/// `members` of `sources` dealt out to `count` units of `level`, costliest
 /// first to the unit that costs least so far.
 fn deal(
     sources: &[Source],
     members: &[usize],
-    share: usize,
+    count: usize,
     level: &'static str,
 ) -> Vec<PlannedUnit> {
-    let share = share.clamp(1, members.len().max(1));
     let mut by_cost = members.to_vec();
-    by_cost.sort_by(|&a, &b| sources[b].cost().total_cmp(&sources[a].cost()));
-    let mut units: Vec<PlannedUnit> =
-        (0..share).map(|_| PlannedUnit { members: Vec::new(), cost: UNIT_COST, level }).collect();
+    by_cost.sort_by_key(|&i| std::cmp::Reverse(sources[i].cost));
+    let mut units = Vec::new();
+    for _ in 0..count {
+        units.push(PlannedUnit { members: Vec::new(), cost: UNIT_COST, level });
+    }
     for i in by_cost {
-        if let Some(unit) = units.iter_mut().min_by(|a, b| a.cost.total_cmp(&b.cost)) {
-            unit.cost += sources[i].cost();
-            unit.members.push(i);
-        }
+        let cheapest = cheapest(units.iter().map(|unit| unit.cost));
+        units[cheapest].cost += sources[i].cost;
+        units[cheapest].members.push(i);
     }
     units
+}
+
+/// How long `jobs` compilers take for units of `costs`, each taking the
+/// costliest unit left when it is free (as `compile_all` runs them). Sorts
+/// `costs`, costliest first.
+fn longest_job(costs: &mut [u64], jobs: usize) -> u64 {
+    costs.sort_unstable_by(|a, b| b.cmp(a));
+    let mut busy = vec![0; jobs.clamp(1, costs.len().max(1))];
+    for &cost in costs.iter() {
+        let free = cheapest(busy.iter().copied());
+        busy[free] += cost;
+    }
+    busy.into_iter().max().unwrap_or(0)
+}
+
+/// The index of the least of `values` (the first of equals; 0 for none).
+fn cheapest(values: impl Iterator<Item = u64>) -> usize {
+    let mut best = 0;
+    let mut least = u64::MAX;
+    for (i, value) in values.enumerate() {
+        if value < least {
+            least = value;
+            best = i;
+        }
+    }
+    best
 }
 
 /// Compiles each of `units` into its object file, `jobs` at a
@@ -408,7 +452,7 @@ fn compile_all(
 ) -> Result<Vec<PathBuf>, String> {
     let objects: Vec<PathBuf> = units.iter().map(|unit| unit.object.clone()).collect();
     let mut order: Vec<usize> = (0..units.len()).collect();
-    order.sort_by(|&a, &b| units[b].cost.total_cmp(&units[a].cost));
+    order.sort_by_key(|&i| std::cmp::Reverse(units[i].cost));
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::new());
     thread::scope(|scope| {
