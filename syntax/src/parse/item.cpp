@@ -12,35 +12,79 @@ auto has_visibility(const Visibility* vis) -> bool {
   return vis->pub_kw.present() || vis->group_open.present();
 }
 
+[[gnu::noinline]] auto keyword_at(const ParseStream& in, size_t n) -> uint8_t {
+  return in.peek(n).keyword();
+}
+
+[[gnu::noinline]] auto peek_punct_at(const ParseStream& in, StringView op,
+                                     size_t n) -> bool {
+  return in.peek_punct(op, n);
+}
+
+void fail_at_span(const ParseStream& in, Span span, StringView message) {
+  in.state().fail(Error::at(span, String(message)));
+}
+
+void fail_quoting(const ParseStream& in, const Token& word,
+                  StringView message) {
+  String text(message);
+  text += '`';
+  text += word.text();
+  text += '`';
+  in.state().fail(Error::at(word.span(), syntax::move(text)));
+}
+
+auto parse_eq_expr(ParseStream& in, Token& eq, Expr*& expr) -> bool {
+  if (!in.peek_punct("=")) return true;
+  eq = in.take();
+  expr = parse_expr(in);
+  return expr != nullptr;
+}
+
+auto parse_colon_bounds(ParseStream& in, Token& colon, BoundList& bounds)
+    -> bool {
+  if (!in.peek_punct(":") || in.peek_punct("::")) return true;
+  colon = in.take();
+  return parse_bounds(in, bounds, /*allow_empty=*/true);
+}
+
 auto make_verbatim(const ParseStream& in, const Attrs& attrs,
                    const Token* start) -> ItemVerbatim* {
   auto* item = in.make<ItemVerbatim>();
-  TokenStream printed;
-  for (const Attribute* attr : attrs) print(*attr, printed);
-  TokenSlice rest = in.between(start);
-  item->tokens.reserve(in.arena(), printed.size() + rest.size());
-  item->tokens.assign(in.arena(), printed.entries());
-  item->tokens.append(in.arena(), rest);
+  TokenStream tokens;
+  for (const Attribute* attr : attrs) print(*attr, tokens);
+  tokens.append(in.between(start));
+  item->tokens.assign(in.arena(), tokens.entries());
   return item;
 }
 
 auto peek_fn(const ParseStream& in, size_t n) -> bool {
-  if (in.peek_keyword("const", n)) ++n;
-  if (in.peek_keyword("async", n)) ++n;
-  auto qualifier_follows = [&](size_t at) {
-    return in.peek_keyword("fn", at) || in.peek_keyword("unsafe", at) ||
-           in.peek_keyword("safe", at) || in.peek_keyword("extern", at);
+  uint8_t word = keyword_at(in, n);
+  auto next_word = [&] { word = keyword_at(in, ++n); };
+  auto qualifier_follows = [&] {
+    switch (keyword_at(in, n + 1)) {
+      case keyword_of("fn"):
+      case keyword_of("unsafe"):
+      case keyword_of("safe"):
+      case keyword_of("extern"):
+        return true;
+      default:
+        return false;
+    }
   };
-  if (in.peek_keyword("gen", n) && qualifier_follows(n + 1)) ++n;
-  if (in.peek_keyword("unsafe", n) ||
-      (in.peek_keyword("safe", n) && qualifier_follows(n + 1))) {
-    ++n;
+  if (word == keyword_of("const")) next_word();
+  if (word == keyword_of("async")) next_word();
+  if (word == keyword_of("gen") && qualifier_follows()) next_word();
+  if (word == keyword_of("unsafe") ||
+      (word == keyword_of("safe") && qualifier_follows())) {
+    next_word();
   }
-  if (in.peek_keyword("extern", n)) {
+  if (word == keyword_of("extern")) {
     ++n;
     if (in.peek_literal(n)) ++n;
+    word = keyword_at(in, n);
   }
-  return in.peek_keyword("fn", n);
+  return word == keyword_of("fn");
 }
 
 }  // namespace items
@@ -66,22 +110,35 @@ auto none_group_is_visibility(const ParseStream& in) -> bool {
 // default or final.
 auto peek_default(const ParseStream& in) -> bool {
   if (!in.peek_keyword("default") && !in.peek_keyword("final")) return false;
-  static constexpr KeywordName kDefaultable[] = {
-      "fn", "const", "type", "impl", "unsafe", "async", "extern", "safe"};
-  for (KeywordName word : kDefaultable) {
-    if (in.peek_keyword(word, 1)) return true;
+  switch (keyword_at(in, 1)) {
+    case keyword_of("fn"):
+    case keyword_of("const"):
+    case keyword_of("type"):
+    case keyword_of("impl"):
+    case keyword_of("unsafe"):
+    case keyword_of("async"):
+    case keyword_of("extern"):
+    case keyword_of("safe"):
+      return true;
+    default:
+      return false;
   }
-  return false;
 }
 
 // A name in a `use` tree: an identifier or a path keyword.
-auto peek_use_name_at(const ParseStream& in, size_t n) -> bool {
-  return in.peek_ident(n) || in.peek_keyword("self", n) ||
-         in.peek_keyword("super", n) || in.peek_keyword("crate", n) ||
-         in.peek_keyword("Self", n);
+auto is_use_name(const ParseStream& in, const Token& t) -> bool {
+  switch (t.keyword()) {
+    case keyword_of("self"):
+    case keyword_of("super"):
+    case keyword_of("crate"):
+    case keyword_of("Self"):
+      return true;
+    default:
+      return is_name(in, t);
+  }
 }
 auto peek_use_name(const ParseStream& in) -> bool {
-  return peek_use_name_at(in, 0);
+  return is_use_name(in, in.peek());
 }
 
 // `_` or an identifier, as the name of a constant or a rename.
@@ -125,20 +182,15 @@ auto parse_use_tree(ParseStream& in) -> UseTree* {
   if (in.peek_group(Delimiter::Brace)) {
     auto* group = in.make<UseGroup>();
     ParseStream inner = in.take_group(group->brace_open, group->brace_close);
-    while (!inner.is_empty()) {
-      UseTree* tree = parse_use_tree(inner);
-      if (tree == nullptr) return nullptr;
-      Token comma;
-      if (!inner.is_empty() && !inner.expect_punct1(',', comma)) return nullptr;
-      group->items.pairs.push_back(in.arena(), {tree, comma});
-    }
+    if (!parse_comma_list<parse_use_tree>(inner, group->items)) return nullptr;
     return group;
   }
   in.fail_here("expected one of: identifier, `*`, `{`");
   return nullptr;
 }
 
-auto parse_use_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> ItemUse* {
+auto parse_use_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
+    -> ItemUse* {
   auto* item = in.make<ItemUse>();
   item->attrs = syntax::move(attrs);
   item->vis = vis;
@@ -151,7 +203,8 @@ auto parse_use_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> ItemUse* {
   return item;
 }
 
-auto parse_mod_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> ItemMod* {
+auto parse_mod_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
+    -> ItemMod* {
   auto* item = in.make<ItemMod>();
   item->attrs = syntax::move(attrs);
   item->vis = vis;
@@ -175,7 +228,7 @@ auto parse_mod_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> ItemMod* {
   return nullptr;
 }
 
-auto parse_extern_crate_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+auto parse_extern_crate_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
     -> ItemExternCrate* {
   auto* item = in.make<ItemExternCrate>();
   item->attrs = syntax::move(attrs);
@@ -196,18 +249,16 @@ auto parse_extern_crate_rest(ParseStream& in, Attrs attrs, Visibility* vis)
 }
 
 // `unsafe extern "abi" { ... }`
-auto parse_foreign_mod_rest(ParseStream& in, Attrs attrs) -> ItemForeignMod* {
+auto parse_foreign_mod_rest(ParseStream& in, Attrs&& attrs) -> ItemForeignMod* {
   auto* item = in.make<ItemForeignMod>();
   item->attrs = syntax::move(attrs);
   item->unsafe_kw = in.eat_keyword("unsafe");
-  item->abi = in.make<Abi>();
-  item->abi->extern_kw = in.take();
-  if (in.peek_literal()) item->abi->name = in.take();
+  item->abi = parse_abi(in);
   if (!parse_braced_items(in, *item, ItemContext::Foreign)) return nullptr;
   return item;
 }
 
-auto parse_const_rest(ParseStream& in, Attrs attrs, Visibility* vis,
+auto parse_const_rest(ParseStream& in, Attrs&& attrs, Visibility* vis,
                       Token default_kw) -> ItemConst* {
   auto* item = in.make<ItemConst>();
   item->attrs = syntax::move(attrs);
@@ -218,18 +269,15 @@ auto parse_const_rest(ParseStream& in, Attrs attrs, Visibility* vis,
   if (!parse_generics(in, item->generics)) return nullptr;
   if (!in.expect_punct1(':', item->colon)) return nullptr;
   item->ty = parse_type(in);
-  if (item->ty == nullptr) return nullptr;
-  if (in.peek_punct("=")) {
-    item->eq = in.take();
-    item->expr = parse_expr(in);
-    if (item->expr == nullptr) return nullptr;
+  if (item->ty == nullptr || !parse_eq_expr(in, item->eq, item->expr) ||
+      !parse_where_clause(in, item->where_clause)) {
+    return nullptr;
   }
-  if (!parse_where_clause(in, item->where_clause)) return nullptr;
   if (!in.expect_punct1(';', item->semi)) return nullptr;
   return item;
 }
 
-auto parse_static_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+auto parse_static_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
     -> ItemStatic* {
   auto* item = in.make<ItemStatic>();
   item->attrs = syntax::move(attrs);
@@ -242,18 +290,15 @@ auto parse_static_rest(ParseStream& in, Attrs attrs, Visibility* vis)
   if (!in.expect_ident(item->ident)) return nullptr;
   if (!in.expect_punct1(':', item->colon)) return nullptr;
   item->ty = parse_type(in);
-  if (item->ty == nullptr) return nullptr;
-  if (in.peek_punct("=")) {
-    item->eq = in.take();
-    item->expr = parse_expr(in);
-    if (item->expr == nullptr) return nullptr;
+  if (item->ty == nullptr || !parse_eq_expr(in, item->eq, item->expr)) {
+    return nullptr;
   }
   if (!in.expect_punct1(';', item->semi)) return nullptr;
   return item;
 }
 
 // `type Name<..>: Bounds where .. = Type where ..;`
-auto parse_type_rest(ParseStream& in, Attrs attrs, Visibility* vis,
+auto parse_type_rest(ParseStream& in, Attrs&& attrs, Visibility* vis,
                      Token default_kw) -> ItemType* {
   auto* item = in.make<ItemType>();
   item->attrs = syntax::move(attrs);
@@ -262,11 +307,10 @@ auto parse_type_rest(ParseStream& in, Attrs attrs, Visibility* vis,
   item->type_kw = in.take();
   if (!in.expect_ident(item->ident)) return nullptr;
   if (!parse_generics(in, item->generics)) return nullptr;
-  if (in.peek_punct(":") && !in.peek_punct("::")) {
-    item->colon = in.take();
-    if (!parse_bounds(in, item->bounds, /*allow_empty=*/true)) return nullptr;
+  if (!parse_colon_bounds(in, item->colon, item->bounds) ||
+      !parse_where_clause(in, item->where_clause)) {
+    return nullptr;
   }
-  if (!parse_where_clause(in, item->where_clause)) return nullptr;
   if (in.peek_punct("=")) {
     item->eq = in.take();
     item->ty = parse_type(in);
@@ -278,7 +322,7 @@ auto parse_type_rest(ParseStream& in, Attrs attrs, Visibility* vis,
 }
 
 // `path! (..);`, `path! [..];`, `path! {..}`, `macro_rules! name {..}`.
-auto parse_macro_item_rest(ParseStream& in, Attrs attrs) -> ItemMacro* {
+auto parse_macro_item_rest(ParseStream& in, Attrs&& attrs) -> ItemMacro* {
   auto* item = in.make<ItemMacro>();
   item->attrs = syntax::move(attrs);
   Path* path = parse_path(in, PathStyle::Mod);
@@ -302,17 +346,18 @@ auto parse_macro2_rest(ParseStream& in, const Attrs& attrs, const Token* start)
   if (!in.expect_ident(name)) return nullptr;
   Token open, close;
   if (in.peek_group(Delimiter::Parenthesis)) in.take_group(open, close);
-  Optional<ParseStream> body;
+  ParseStream body = in;
   if (!in.expect_group(Delimiter::Brace, open, close, body)) return nullptr;
   return make_verbatim(in, attrs, start);
 }
 
 // `reuse path;`, `reuse path { body }`, `reuse Trait::{a, b} { body }`:
 // delegation, kept as raw tokens.
-auto peek_reuse(const ParseStream& in, size_t n) -> bool {
-  return in.peek_keyword("reuse", n) &&
-         (in.peek_ident(n + 1) || in.peek_punct("<", n + 1) ||
-          in.peek_keyword("impl", n + 1));
+auto peek_reuse(const ParseStream& in) -> bool {
+  if (!in.peek_keyword("reuse")) return false;
+  const Token& next = in.peek(1);
+  return is_name(in, next) || next.is_punct('<') ||
+         next.keyword() == keyword_of("impl");
 }
 
 auto parse_reuse_rest(ParseStream& in, const Attrs& attrs, const Token* start)
@@ -353,12 +398,14 @@ auto parse_to_semi(ParseStream& in, const Attrs& attrs, const Token* start)
 auto peek_macro_path(const ParseStream& in) -> bool {
   size_t n = 0;
   if (in.peek_punct("::")) n = 2;
-  while (peek_use_name_at(in, n) || in.peek_group(Delimiter::None, n)) {
+  for (;;) {
+    const Token& name = in.peek(n);
+    if (!is_use_name(in, name) && !name.is_open(Delimiter::None)) break;
     ++n;
-    if (!in.peek_punct("::", n)) break;
+    if (!peek_punct_at(in, "::", n)) break;
     n += 2;
   }
-  return n > 0 && in.peek_punct("!", n) && !in.peek_punct("!=", n);
+  return n > 0 && peek_punct_at(in, "!", n) && !peek_punct_at(in, "!=", n);
 }
 
 }  // namespace
@@ -372,6 +419,7 @@ auto peek_item(const ParseStream& in) -> bool {
     return none_group_is_visibility(in) || peek_item(inner);
   }
   if (!first.is_ident() || first.is_raw()) return false;
+  const Token& next = in.peek(1);
   switch (first.keyword()) {
     case keyword_of("fn"):
     case keyword_of("struct"):
@@ -386,40 +434,44 @@ auto peek_item(const ParseStream& in) -> bool {
       return true;
     case keyword_of("static"):
       // `static || ..` and `static move || ..` are coroutine closures.
-      return !in.peek_punct("|", 1) && !in.peek_keyword("move", 1);
+      return !next.is_punct('|') && next.keyword() != keyword_of("move");
     case keyword_of("const"):
       // `const { .. }` is a block, `const || ..` a closure.
-      if (in.peek_group(Delimiter::Brace, 1) || in.peek_punct("|", 1) ||
-          in.peek_keyword("move", 1) || in.peek_keyword("static", 1)) {
+      if (next.is_open(Delimiter::Brace) || next.is_punct('|') ||
+          next.keyword() == keyword_of("move") ||
+          next.keyword() == keyword_of("static")) {
         return false;
       }
-      return !in.peek_keyword("async", 1) || peek_fn(in, 0);
-    case keyword_of("unsafe"): {
-      static constexpr KeywordName kUnsafeItems[] = {"fn",   "impl",   "trait",
-                                                     "auto", "extern", "mod"};
-      for (KeywordName next : kUnsafeItems) {
-        if (in.peek_keyword(next, 1)) return true;
+      return next.keyword() != keyword_of("async") || peek_fn(in, 0);
+    case keyword_of("unsafe"):
+      switch (next.keyword()) {
+        case keyword_of("fn"):
+        case keyword_of("impl"):
+        case keyword_of("trait"):
+        case keyword_of("auto"):
+        case keyword_of("extern"):
+        case keyword_of("mod"):
+          return true;
+        default:
+          return false;
       }
-      return false;
-    }
     case keyword_of("async"):
     case keyword_of("gen"):
       return peek_fn(in, 0);
     case keyword_of("safe"):
-      return peek_fn(in, 0) || in.peek_keyword("static", 1);
+      return peek_fn(in, 0) || next.keyword() == keyword_of("static");
     case keyword_of("union"):
-      return in.peek_ident(1);
+    case keyword_of("macro"):
+      return is_name(in, next);
     case keyword_of("auto"):
-      return in.peek_keyword("trait", 1);
+      return next.keyword() == keyword_of("trait");
     case keyword_of("default"):
     case keyword_of("final"):
       return peek_default(in);
     case keyword_of("macro_rules"):
-      return in.peek_punct("!", 1);
-    case keyword_of("macro"):
-      return in.peek_ident(1);
+      return next.is_punct('!');
     default:
-      return peek_reuse(in, 0);
+      return peek_reuse(in);
   }
 }
 
@@ -441,6 +493,140 @@ auto parse_grouped_assoc_item(ParseStream& in, ItemContext context) -> Item* {
   return item;
 }
 
+// Which item other than a function starts here, after the visibility and
+// `default`; decided by the first words alone, before anything is taken.
+enum class ItemStart : uint8_t {
+  None,
+  ConstBlock,
+  TypeConst,
+  Const,
+  Impl,
+  Trait,
+  Type,
+  Struct,
+  Enum,
+  Union,
+  Mod,
+  Use,
+  ExternCrate,
+  ForeignMod,
+  Static,
+  Macro2,
+  Reuse,
+  MacroCall,
+};
+
+// `visible`: a visibility was written, which no macro invocation takes.
+auto item_start(const ParseStream& in, bool visible) -> ItemStart {
+  uint8_t second = keyword_at(in, 1);
+  switch (in.peek().keyword()) {
+    case keyword_of("const"): {
+      if (in.peek_group(Delimiter::Brace, 1)) return ItemStart::ConstBlock;
+      uint8_t next =
+          second == keyword_of("unsafe") ? keyword_at(in, 2) : second;
+      if (next == keyword_of("impl")) return ItemStart::Impl;
+      if (next == keyword_of("trait") || next == keyword_of("auto")) {
+        return ItemStart::Trait;
+      }
+      return ItemStart::Const;
+    }
+    case keyword_of("type"):
+      return second == keyword_of("const") ? ItemStart::TypeConst
+                                           : ItemStart::Type;
+    case keyword_of("impl"):
+      return ItemStart::Impl;
+    case keyword_of("trait"):
+      return ItemStart::Trait;
+    case keyword_of("auto"):
+      if (second == keyword_of("trait")) return ItemStart::Trait;
+      break;
+    case keyword_of("unsafe"):
+      switch (second) {
+        case keyword_of("impl"):
+          return ItemStart::Impl;
+        case keyword_of("trait"):
+          return ItemStart::Trait;
+        case keyword_of("auto"):
+          if (keyword_at(in, 2) == keyword_of("trait")) return ItemStart::Trait;
+          break;
+        case keyword_of("mod"):
+          return ItemStart::Mod;
+        case keyword_of("extern"):
+          return ItemStart::ForeignMod;
+        case keyword_of("static"):
+          return ItemStart::Static;
+        default:
+          break;
+      }
+      break;
+    case keyword_of("struct"):
+      return ItemStart::Struct;
+    case keyword_of("enum"):
+      return ItemStart::Enum;
+    case keyword_of("union"):
+      if (in.peek_ident(1)) return ItemStart::Union;
+      break;
+    case keyword_of("mod"):
+      return ItemStart::Mod;
+    case keyword_of("use"):
+      return ItemStart::Use;
+    case keyword_of("extern"):
+      return second == keyword_of("crate") ? ItemStart::ExternCrate
+                                           : ItemStart::ForeignMod;
+    case keyword_of("static"):
+      return ItemStart::Static;
+    case keyword_of("safe"):
+      if (second == keyword_of("static")) return ItemStart::Static;
+      break;
+    case keyword_of("macro"):
+      if (in.peek_ident(1)) return ItemStart::Macro2;
+      break;
+    default:
+      break;
+  }
+  if (peek_reuse(in)) return ItemStart::Reuse;
+  if (!visible && peek_macro_path(in)) return ItemStart::MacroCall;
+  return ItemStart::None;
+}
+
+// The kinds a `default` (or `final`) may precede, besides functions.
+auto can_be_default(ItemStart kind) -> bool {
+  return kind == ItemStart::Const || kind == ItemStart::TypeConst ||
+         kind == ItemStart::Impl || kind == ItemStart::Type;
+}
+
+// Skips the group next in the stream.
+void skip_group(ParseStream& in) {
+  Token open, close;
+  in.take_group(open, close);
+}
+
+// Impl blocks and extern blocks cannot carry a visibility in the tree: one
+// written is kept as raw tokens (the compiler's parser accepts and later
+// rejects it). The block is parsed from a copy of the attributes, which stay
+// here for the raw form.
+auto copy_of(const ParseStream& in, const Attrs& attrs) -> Attrs {
+  Attrs copy;
+  copy.assign(in.arena(), attrs);
+  return copy;
+}
+auto raw_if_visible(const ParseStream& in, Item* item, const Attrs& attrs,
+                    const Visibility* vis, const Token* start) -> Item* {
+  if (item == nullptr || !has_visibility(vis)) return item;
+  return make_verbatim(in, attrs, start);
+}
+auto parse_impl_item(ParseStream& in, const Attrs& attrs, const Visibility* vis,
+                     Token default_kw, const Token* start) -> Item* {
+  return raw_if_visible(in, parse_impl_rest(in, copy_of(in, attrs), default_kw),
+                        attrs, vis, start);
+}
+auto parse_foreign_mod_item(ParseStream& in, const Attrs& attrs,
+                            const Visibility* vis, const Token* start)
+    -> Item* {
+  return raw_if_visible(in, parse_foreign_mod_rest(in, copy_of(in, attrs)),
+                        attrs, vis, start);
+}
+
 }  // namespace
 
 auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
@@ -457,8 +643,7 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
     if (associated && attrs.empty()) {
       if (Item* item = parse_grouped_assoc_item(in, context)) return item;
     }
-    TokenList ignored;
-    in.take_tree(ignored);
+    skip_group(in);
     return make_verbatim(in, attrs, start);
   }
 
@@ -471,100 +656,53 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
     return parse_fn_rest(in, syntax::move(attrs), vis, default_kw, context,
                          start);
   }
-  // Kinds a `default` cannot precede.
-  auto not_default = [&]() {
-    if (!default_kw.present()) return true;
-    in.state().fail(
-        Error::at(default_kw.span(),
-                  "expected item after `" + String(default_kw.text()) + "`"));
-    return false;
-  };
-  // Kinds that cannot carry a visibility in the tree: kept as raw tokens
-  // when one was written (the compiler's parser accepts and later rejects
-  // it).
-  auto with_visibility = [&](Item* item) -> Item* {
-    if (item == nullptr || !has_visibility(vis)) return item;
-    return make_verbatim(in, attrs, start);
-  };
-  // The item parsed before with_visibility takes a copy: the attributes
-  // stay here for the verbatim form.
-  auto copy_of_attrs = [&] {
-    Attrs copy;
-    copy.assign(in.arena(), attrs);
-    return copy;
-  };
-
-  if (in.peek_keyword("const") && in.peek_group(Delimiter::Brace, 1)) {
-    // `const { .. }` among items: a const block item.
-    if (!not_default()) return nullptr;
-    in.take();
-    TokenList block;
-    in.take_tree(block);
-    return make_verbatim(in, attrs, start);
+  ItemStart kind = item_start(in, has_visibility(vis));
+  if (default_kw.present() && !can_be_default(kind)) {
+    fail_quoting(in, default_kw, "expected item after ");
+    return nullptr;
   }
-  if (in.peek_keyword("type") && in.peek_keyword("const", 1)) {
-    // `type const N: usize = ..;`: an associated const usable as a type
-    // argument.
-    return parse_to_semi(in, attrs, start);
-  }
-  if (in.peek_keyword("const")) {
-    size_t n = in.peek_keyword("unsafe", 1) ? 2 : 1;
-    if (in.peek_keyword("impl", n)) {
-      return with_visibility(parse_impl_rest(in, copy_of_attrs(), default_kw));
-    }
-    if (in.peek_keyword("trait", n) || in.peek_keyword("auto", n)) {
-      if (!not_default()) return nullptr;
+  switch (kind) {
+    case ItemStart::ConstBlock:
+      // `const { .. }` among items: a const block item.
+      in.take();
+      skip_group(in);
+      return make_verbatim(in, attrs, start);
+    case ItemStart::TypeConst:
+      // `type const N: usize = ..;`: an associated const usable as a type
+      // argument.
+      return parse_to_semi(in, attrs, start);
+    case ItemStart::Const:
+      return parse_const_rest(in, syntax::move(attrs), vis, default_kw);
+    case ItemStart::Impl:
+      return parse_impl_item(in, attrs, vis, default_kw, start);
+    case ItemStart::Trait:
       return parse_trait_rest(in, syntax::move(attrs), vis);
-    }
-    return parse_const_rest(in, syntax::move(attrs), vis, default_kw);
-  }
-  if (in.peek_keyword("impl") ||
-      (in.peek_keyword("unsafe") && in.peek_keyword("impl", 1))) {
-    return with_visibility(parse_impl_rest(in, copy_of_attrs(), default_kw));
-  }
-  if (in.peek_keyword("type")) {
-    return parse_type_rest(in, syntax::move(attrs), vis, default_kw);
-  }
-  if (!not_default()) return nullptr;
-  size_t after_unsafe = in.peek_keyword("unsafe") ? 1 : 0;
-  if (in.peek_keyword("trait", after_unsafe) ||
-      (in.peek_keyword("auto", after_unsafe) &&
-       in.peek_keyword("trait", after_unsafe + 1))) {
-    return parse_trait_rest(in, syntax::move(attrs), vis);
-  }
-  if (in.peek_keyword("struct")) {
-    return parse_struct_rest(in, syntax::move(attrs), vis);
-  }
-  if (in.peek_keyword("enum")) {
-    return parse_enum_rest(in, syntax::move(attrs), vis);
-  }
-  if (in.peek_keyword("union") && in.peek_ident(1)) {
-    return parse_union_rest(in, syntax::move(attrs), vis);
-  }
-  if (in.peek_keyword("mod") ||
-      (in.peek_keyword("unsafe") && in.peek_keyword("mod", 1))) {
-    return parse_mod_rest(in, syntax::move(attrs), vis);
-  }
-  if (in.peek_keyword("use"))
-    return parse_use_rest(in, syntax::move(attrs), vis);
-  if (in.peek_keyword("extern") && in.peek_keyword("crate", 1)) {
-    return parse_extern_crate_rest(in, syntax::move(attrs), vis);
-  }
-  if (in.peek_keyword("extern") ||
-      (in.peek_keyword("unsafe") && in.peek_keyword("extern", 1))) {
-    return with_visibility(parse_foreign_mod_rest(in, copy_of_attrs()));
-  }
-  if (in.peek_keyword("static") ||
-      ((in.peek_keyword("unsafe") || in.peek_keyword("safe")) &&
-       in.peek_keyword("static", 1))) {
-    return parse_static_rest(in, syntax::move(attrs), vis);
-  }
-  if (in.peek_keyword("macro") && in.peek_ident(1)) {
-    return parse_macro2_rest(in, attrs, start);
-  }
-  if (peek_reuse(in, 0)) return parse_reuse_rest(in, attrs, start);
-  if (!has_visibility(vis) && peek_macro_path(in)) {
-    return parse_macro_item_rest(in, syntax::move(attrs));
+    case ItemStart::Type:
+      return parse_type_rest(in, syntax::move(attrs), vis, default_kw);
+    case ItemStart::Struct:
+      return parse_struct_rest(in, syntax::move(attrs), vis);
+    case ItemStart::Enum:
+      return parse_enum_rest(in, syntax::move(attrs), vis);
+    case ItemStart::Union:
+      return parse_union_rest(in, syntax::move(attrs), vis);
+    case ItemStart::Mod:
+      return parse_mod_rest(in, syntax::move(attrs), vis);
+    case ItemStart::Use:
+      return parse_use_rest(in, syntax::move(attrs), vis);
+    case ItemStart::ExternCrate:
+      return parse_extern_crate_rest(in, syntax::move(attrs), vis);
+    case ItemStart::ForeignMod:
+      return parse_foreign_mod_item(in, attrs, vis, start);
+    case ItemStart::Static:
+      return parse_static_rest(in, syntax::move(attrs), vis);
+    case ItemStart::Macro2:
+      return parse_macro2_rest(in, attrs, start);
+    case ItemStart::Reuse:
+      return parse_reuse_rest(in, attrs, start);
+    case ItemStart::MacroCall:
+      return parse_macro_item_rest(in, syntax::move(attrs));
+    case ItemStart::None:
+      break;
   }
   in.fail_here("expected item");
   return nullptr;

@@ -19,11 +19,9 @@ auto parse_named_field(ParseStream& in) -> Field* {
   if (!in.expect_ident(field->ident)) return nullptr;
   if (!in.expect_punct1(':', field->colon)) return nullptr;
   field->ty = parse_type(in);
-  if (field->ty == nullptr) return nullptr;
-  if (in.peek_punct("=")) {
-    field->eq = in.take();
-    field->default_expr = parse_expr(in);
-    if (field->default_expr == nullptr) return nullptr;
+  if (field->ty == nullptr ||
+      !parse_eq_expr(in, field->eq, field->default_expr)) {
+    return nullptr;
   }
   return field;
 }
@@ -39,24 +37,10 @@ auto parse_unnamed_field(ParseStream& in) -> Field* {
   return field;
 }
 
-// Comma-separated fields until the group's end.
-template <class ParseField>
-auto parse_field_list(ParseStream& inner, FieldList& out, ParseField parse)
-    -> bool {
-  while (!inner.is_empty()) {
-    Field* field = parse(inner);
-    if (field == nullptr) return false;
-    Token comma;
-    if (!inner.is_empty() && !inner.expect_punct1(',', comma)) return false;
-    out.pairs.push_back(inner.arena(), {field, comma});
-  }
-  return true;
-}
-
 auto parse_fields_named(ParseStream& in) -> FieldsNamed* {
   auto* fields = in.make<FieldsNamed>();
   ParseStream inner = in.take_group(fields->brace_open, fields->brace_close);
-  if (!parse_field_list(inner, fields->named, parse_named_field)) {
+  if (!parse_comma_list<parse_named_field>(inner, fields->named)) {
     return nullptr;
   }
   return fields;
@@ -65,7 +49,7 @@ auto parse_fields_named(ParseStream& in) -> FieldsNamed* {
 auto parse_fields_unnamed(ParseStream& in) -> FieldsUnnamed* {
   auto* fields = in.make<FieldsUnnamed>();
   ParseStream inner = in.take_group(fields->paren_open, fields->paren_close);
-  if (!parse_field_list(inner, fields->unnamed, parse_unnamed_field)) {
+  if (!parse_comma_list<parse_unnamed_field>(inner, fields->unnamed)) {
     return nullptr;
   }
   return fields;
@@ -85,17 +69,13 @@ auto parse_variant(ParseStream& in) -> Variant* {
     variant->fields = parse_fields_unnamed(in);
     if (variant->fields == nullptr) return nullptr;
   }
-  if (in.peek_punct("=")) {
-    variant->eq = in.take();
-    variant->discriminant = parse_expr(in);
-    if (variant->discriminant == nullptr) return nullptr;
-  }
+  if (!parse_eq_expr(in, variant->eq, variant->discriminant)) return nullptr;
   return variant;
 }
 
 }  // namespace
 
-auto parse_struct_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+auto parse_struct_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
     -> ItemStruct* {
   auto* item = in.make<ItemStruct>();
   item->attrs = syntax::move(attrs);
@@ -131,7 +111,7 @@ auto parse_struct_rest(ParseStream& in, Attrs attrs, Visibility* vis)
   return nullptr;
 }
 
-auto parse_enum_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+auto parse_enum_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
     -> ItemEnum* {
   auto* item = in.make<ItemEnum>();
   item->attrs = syntax::move(attrs);
@@ -140,24 +120,14 @@ auto parse_enum_rest(ParseStream& in, Attrs attrs, Visibility* vis)
   if (!in.expect_ident(item->ident)) return nullptr;
   if (!parse_generics(in, item->generics)) return nullptr;
   if (!parse_where_clause(in, item->where_clause)) return nullptr;
-  Optional<ParseStream> inner;
-  if (!in.expect_group(Delimiter::Brace, item->brace_open, item->brace_close,
-                       inner)) {
+  if (!parse_comma_group<parse_variant>(in, Delimiter::Brace, item->brace_open,
+                                        item->brace_close, item->variants)) {
     return nullptr;
-  }
-  while (!inner->is_empty()) {
-    Variant* variant = parse_variant(*inner);
-    if (variant == nullptr) return nullptr;
-    Token comma;
-    if (!inner->is_empty() && !inner->expect_punct1(',', comma)) {
-      return nullptr;
-    }
-    item->variants.pairs.push_back(in.arena(), {variant, comma});
   }
   return item;
 }
 
-auto parse_union_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+auto parse_union_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
     -> ItemUnion* {
   auto* item = in.make<ItemUnion>();
   item->attrs = syntax::move(attrs);

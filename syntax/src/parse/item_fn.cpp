@@ -11,8 +11,9 @@ namespace {
 
 // `pin const` or `pin mut` of a pinned reference, n trees ahead.
 auto peek_pin(const ParseStream& in, size_t n) -> bool {
-  return in.peek_keyword("pin", n) &&
-         (in.peek_keyword("const", n + 1) || in.peek_keyword("mut", n + 1));
+  if (keyword_at(in, n) != keyword_of("pin")) return false;
+  uint8_t next = keyword_at(in, n + 1);
+  return next == keyword_of("const") || next == keyword_of("mut");
 }
 
 // `self`, `mut self`, `&self`, `&mut self`, `&'a self`, `&'a mut self`,
@@ -25,15 +26,15 @@ auto peek_receiver(const ParseStream& in) -> bool {
     n += in.lifetime_trees(n);
     if (peek_pin(in, n))
       n += 2;
-    else if (in.peek_keyword("mut", n))
+    else if (peek_keyword_at(in, "mut", n))
       ++n;
-  } else if (in.peek_keyword("mut", n)) {
+  } else if (in.peek_keyword("mut")) {
     ++n;
   }
-  return in.peek_keyword("self", n) && !in.peek_punct("::", n + 1);
+  return peek_keyword_at(in, "self", n) && !peek_punct_at(in, "::", n + 1);
 }
 
-auto parse_receiver(ParseStream& in, Attrs attrs) -> Receiver* {
+auto parse_receiver(ParseStream& in, Attrs&& attrs) -> Receiver* {
   auto* receiver = in.make<Receiver>();
   receiver->attrs = syntax::move(attrs);
   if (in.peek_punct("&")) {
@@ -68,8 +69,8 @@ auto is_named_param(const ParseStream& in) -> bool {
   } else if (in.peek_punct("&") || in.peek_keyword("mut")) {
     n = 1;
   }
-  return in.peek_any_ident(n) && in.peek_punct(":", n + 1) &&
-         !in.peek_punct("::", n + 1);
+  return in.peek_any_ident(n) && peek_punct_at(in, ":", n + 1) &&
+         !peek_punct_at(in, "::", n + 1);
 }
 
 // `...` written before further parameters: the compiler's parser takes it
@@ -89,26 +90,25 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
     Attrs attrs;
     if (!parse_outer_attrs(in, attrs)) return false;
     FnArg* arg = nullptr;
-    Pat* pat = nullptr;
-    Token colon;
+    Token comma;
     if (sig.inputs.empty() && peek_receiver(in)) {
       arg = parse_receiver(in, syntax::move(attrs));
       if (arg == nullptr) return false;
-    } else if (anonymous_allowed && !in.peek_punct("...") &&
-               !is_named_param(in)) {
-      auto* typed = in.make<FnArgTyped>();
-      typed->attrs = syntax::move(attrs);
-      typed->ty = parse_type(in);
-      if (typed->ty == nullptr) return false;
-      arg = typed;
     } else {
-      if (!in.peek_punct("...")) {
+      // `pattern: Type`, a bare type (an anonymous parameter), or `...`
+      // with or without a pattern.
+      bool anonymous =
+          anonymous_allowed && !in.peek_punct("...") && !is_named_param(in);
+      Pat* pat = nullptr;
+      Token colon;
+      if (!anonymous && !in.peek_punct("...")) {
         pat = parse_pat_no_top_alt(in);
         if (pat == nullptr || !in.expect_punct1(':', colon)) return false;
       }
-      if (in.peek_punct("...")) {
+      Type* ty = nullptr;
+      if (!anonymous && in.peek_punct("...")) {
         Op3 dots = in.eat_punct("...");
-        Token comma = in.eat_punct1(',');
+        comma = in.eat_punct1(',');
         if (in.is_empty()) {
           auto* variadic = in.make<Variadic>();
           variadic->attrs = syntax::move(attrs);
@@ -123,30 +123,34 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
           in.fail_here("expected `,`");
           return false;
         }
-        auto* typed = in.make<FnArgTyped>();
-        typed->attrs = syntax::move(attrs);
-        typed->pat = pat;
-        typed->colon = colon;
-        typed->ty = dots_as_type(in, dots);
-        sig.inputs.pairs.push_back(in.arena(), {typed, comma});
-        continue;
+        ty = dots_as_type(in, dots);
+      } else {
+        ty = parse_type(in);
+        if (ty == nullptr) return false;
       }
       auto* typed = in.make<FnArgTyped>();
       typed->attrs = syntax::move(attrs);
       typed->pat = pat;
       typed->colon = colon;
-      typed->ty = parse_type(in);
-      if (typed->ty == nullptr) return false;
+      typed->ty = ty;
       arg = typed;
     }
-    Token comma;
-    if (!in.is_empty() && !in.expect_punct1(',', comma)) return false;
+    if (!comma.present() && !in.is_empty() && !in.expect_punct1(',', comma)) {
+      return false;
+    }
     sig.inputs.pairs.push_back(in.arena(), {arg, comma});
   }
   return true;
 }
 
 }  // namespace
+
+auto parse_abi(ParseStream& in) -> Abi* {
+  auto* abi = in.make<Abi>();
+  abi->extern_kw = in.take();
+  if (in.peek_literal()) abi->name = in.take();
+  return abi;
+}
 
 auto parse_signature_in(ParseStream& in, ItemContext context) -> Signature* {
   auto* sig = in.make<Signature>();
@@ -159,26 +163,22 @@ auto parse_signature_in(ParseStream& in, ItemContext context) -> Signature* {
       (in.peek_keyword("safe") && peek_fn(in, 1))) {
     sig->unsafe_kw = in.take();
   }
-  if (in.peek_keyword("extern")) {
-    sig->abi = in.make<Abi>();
-    sig->abi->extern_kw = in.take();
-    if (in.peek_literal()) sig->abi->name = in.take();
-  }
+  if (in.peek_keyword("extern")) sig->abi = parse_abi(in);
   if (!in.expect_keyword("fn", sig->fn_kw)) return nullptr;
   if (!in.expect_ident(sig->ident)) return nullptr;
   if (!parse_generics(in, sig->generics)) return nullptr;
-  Optional<ParseStream> params;
+  ParseStream params = in;
   if (!in.expect_group(Delimiter::Parenthesis, sig->paren_open,
-                       sig->paren_close, params)) {
+                       sig->paren_close, params) ||
+      !parse_params(params, *sig, context)) {
     return nullptr;
   }
-  if (!parse_params(*params, *sig, context)) return nullptr;
   if (!parse_return_type(in, sig->output)) return nullptr;
   if (!parse_where_clause(in, sig->where_clause)) return nullptr;
   return sig;
 }
 
-auto parse_fn_rest(ParseStream& in, Attrs attrs, Visibility* vis,
+auto parse_fn_rest(ParseStream& in, Attrs&& attrs, Visibility* vis,
                    Token default_kw, ItemContext context, const Token* start)
     -> Item* {
   Signature* sig = parse_signature_in(in, context);
@@ -186,32 +186,29 @@ auto parse_fn_rest(ParseStream& in, Attrs attrs, Visibility* vis,
   Lookahead lookahead(in);
   if (sig->output == nullptr) lookahead.expected("`->`");
   if (sig->where_clause == nullptr) lookahead.expected("`where`");
+  Block* block = nullptr;
+  Token semi;
   if (lookahead.peek_group(Delimiter::Brace) ||
       in.peek_group(Delimiter::None)) {
-    auto* fn = in.make<ItemFn>();
-    fn->attrs = syntax::move(attrs);
-    fn->vis = vis;
-    fn->default_kw = default_kw;
-    fn->sig = sig;
-    fn->block = parse_block(in);
-    if (fn->block == nullptr) return nullptr;
-    return fn;
-  }
-  if (lookahead.peek_punct(";")) {
-    Token semi = in.take();
+    block = parse_block(in);
+    if (block == nullptr) return nullptr;
+  } else if (lookahead.peek_punct(";")) {
+    semi = in.take();
     // An impl block's method without a body stays raw tokens, which the
     // macro parses as a bodiless method of its own.
     if (context == ItemContext::Impl) return make_verbatim(in, attrs, start);
-    auto* fn = in.make<ItemFn>();
-    fn->attrs = syntax::move(attrs);
-    fn->vis = vis;
-    fn->default_kw = default_kw;
-    fn->sig = sig;
-    fn->semi = semi;
-    return fn;
+  } else {
+    lookahead.fail();
+    return nullptr;
   }
-  lookahead.fail();
-  return nullptr;
+  auto* fn = in.make<ItemFn>();
+  fn->attrs = syntax::move(attrs);
+  fn->vis = vis;
+  fn->default_kw = default_kw;
+  fn->sig = sig;
+  fn->block = block;
+  fn->semi = semi;
+  return fn;
 }
 
 }  // namespace items

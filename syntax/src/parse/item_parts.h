@@ -10,7 +10,6 @@
 // begin, for items that end up kept as raw tokens.
 #pragma once
 
-#include "syntax/optional.h"
 #include "syntax/parse.h"
 
 namespace syntax::items {
@@ -24,28 +23,67 @@ namespace syntax::items {
 auto make_verbatim(const ParseStream& in, const Attrs& attrs,
                    const Token* start) -> ItemVerbatim*;
 
+// Lookahead past the next token, out of line: the keyword number
+// (keyword.h) of the token tree n ahead, 0 for any other tree, and
+// ParseStream::peek_punct. The item parser looks ahead in many places, and
+// an inline copy of the walk over the trees at each of them is that much
+// more code to compile.
+[[nodiscard]] auto keyword_at(const ParseStream& in, size_t n) -> uint8_t;
+[[nodiscard]] inline auto peek_keyword_at(const ParseStream& in,
+                                          KeywordName word, size_t n) -> bool {
+  return keyword_at(in, n) == word.number();
+}
+[[nodiscard]] auto peek_punct_at(const ParseStream& in, StringView op, size_t n)
+    -> bool;
+
+// An identifier that can name things (ParseStream::peek_ident) in the
+// token `t` of `in`.
+[[nodiscard]] inline auto is_name(const ParseStream& in, const Token& t)
+    -> bool {
+  return t.is_ident() && !t.is_reserved(in.state().edition());
+}
+
+// Errors, out of line: "message" at `span`, and "message`word`" at the
+// word's span.
+[[gnu::cold]] void fail_at_span(const ParseStream& in, Span span,
+                                StringView message);
+[[gnu::cold]] void fail_quoting(const ParseStream& in, const Token& word,
+                                StringView message);
+
+// `=` and an expression, or nothing: a constant's or a static's value, a
+// field's default, a variant's discriminant.
+[[nodiscard]] auto parse_eq_expr(ParseStream& in, Token& eq, Expr*& expr)
+    -> bool;
+// `: Bounds` (possibly empty), or nothing: a trait's supertraits, an
+// associated type's bounds.
+[[nodiscard]] auto parse_colon_bounds(ParseStream& in, Token& colon,
+                                      BoundList& bounds) -> bool;
+
 // Function qualifiers (`const async gen unsafe|safe extern "abi"`) and then
 // `fn`, starting n trees ahead.
 [[nodiscard]] auto peek_fn(const ParseStream& in, size_t n) -> bool;
 
-auto parse_fn_rest(ParseStream& in, Attrs attrs, Visibility* vis,
+// `extern` and an optional ABI string, at `extern`.
+auto parse_abi(ParseStream& in) -> Abi*;
+
+auto parse_fn_rest(ParseStream& in, Attrs&& attrs, Visibility* vis,
                    Token default_kw, ItemContext context, const Token* start)
     -> Item*;
 // The signature of a function in `context`: anonymous parameters are
 // accepted only in a trait of edition 2015.
 auto parse_signature_in(ParseStream& in, ItemContext context) -> Signature*;
 
-auto parse_struct_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+auto parse_struct_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
     -> ItemStruct*;
-auto parse_enum_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+auto parse_enum_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
     -> ItemEnum*;
-auto parse_union_rest(ParseStream& in, Attrs attrs, Visibility* vis)
+auto parse_union_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
     -> ItemUnion*;
 
 // A trait definition or a trait alias, from `const`/`unsafe`/`auto`/`trait`.
-auto parse_trait_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> Item*;
+auto parse_trait_rest(ParseStream& in, Attrs&& attrs, Visibility* vis) -> Item*;
 // An impl block from `const`/`unsafe`/`impl`, after an optional `default`.
-auto parse_impl_rest(ParseStream& in, Attrs attrs, Token default_kw)
+auto parse_impl_rest(ParseStream& in, Attrs&& attrs, Token default_kw)
     -> ItemImpl*;
 
 // The inside of a brace group holding items: inner attributes, then items
@@ -55,15 +93,14 @@ auto parse_item_body(ParseStream& inner, Attrs& inner_attrs, ItemList& items,
 
 // `{ #![inner] items }` of a trait, impl block or extern block, into the
 // node's brace, inner-attribute and item fields.
+auto parse_braced_item_body(ParseStream& in, Token& open, Token& close,
+                            Attrs& inner_attrs, ItemList& items,
+                            ItemContext context) -> bool;
 template <class Node>
 auto parse_braced_items(ParseStream& in, Node& node, ItemContext context)
     -> bool {
-  Optional<ParseStream> inner;
-  if (!in.expect_group(Delimiter::Brace, node.brace_open, node.brace_close,
-                       inner)) {
-    return false;
-  }
-  return parse_item_body(*inner, node.inner_attrs, node.items, context);
+  return parse_braced_item_body(in, node.brace_open, node.brace_close,
+                                node.inner_attrs, node.items, context);
 }
 
 }  // namespace syntax::items

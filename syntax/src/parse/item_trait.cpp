@@ -1,6 +1,5 @@
 // Traits, trait aliases, impl blocks, and the bodies that hold items.
 #include "item_parts.h"
-#include "syntax/string.h"
 
 namespace syntax {
 
@@ -14,21 +13,22 @@ namespace {
 // or `=`.
 auto impl_generics_follow(const ParseStream& in) -> bool {
   if (!in.peek_punct("<")) return false;
-  if (in.peek_punct(">", 1) || in.peek_punct("#", 1) ||
-      in.peek_keyword("const", 1)) {
+  const Token& next = in.peek(1);
+  if (next.is_punct('>') || next.is_punct('#') ||
+      next.keyword() == keyword_of("const")) {
     return true;
   }
   size_t n;
-  if (in.peek_lifetime(1)) {
-    n = 1 + in.lifetime_trees(1);
-  } else if (in.peek_any_ident(1)) {
+  if (size_t lifetime = in.lifetime_trees(1)) {
+    n = 1 + lifetime;
+  } else if (next.is_ident()) {
     n = 2;
   } else {
     return false;
   }
-  return in.peek_punct(">", n) || in.peek_punct(",", n) ||
-         in.peek_punct("=", n) ||
-         (in.peek_punct(":", n) && !in.peek_punct("::", n));
+  const Token& after = in.peek(n);
+  return after.is_punct('>') || after.is_punct(',') || after.is_punct('=') ||
+         (after.is_punct(':') && !peek_punct_at(in, "::", n));
 }
 
 // The trait of `impl Trait for Type`, parsed as a type: a path, possibly
@@ -49,15 +49,13 @@ auto trait_path_of(Type* ty) -> Path* {
   return path->path;
 }
 
-auto parse_trait_alias_rest(ParseStream& in, Attrs attrs, Visibility* vis,
+auto parse_trait_alias_rest(ParseStream& in, Attrs&& attrs, Visibility* vis,
                             ItemTrait* head) -> ItemTraitAlias* {
-  for (const Token& modifier : {head->unsafe_kw, head->auto_kw}) {
-    if (modifier.present()) {
-      in.state().fail(Error::at(
-          modifier.span(),
-          "trait aliases cannot be `" + String(modifier.text()) + "`"));
-      return nullptr;
-    }
+  const Token& modifier =
+      head->unsafe_kw.present() ? head->unsafe_kw : head->auto_kw;
+  if (modifier.present()) {
+    fail_quoting(in, modifier, "trait aliases cannot be ");
+    return nullptr;
   }
   auto* alias = in.make<ItemTraitAlias>();
   alias->attrs = syntax::move(attrs);
@@ -88,7 +86,16 @@ auto parse_item_body(ParseStream& inner, Attrs& inner_attrs, ItemList& items,
   return true;
 }
 
-auto parse_trait_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> Item* {
+auto parse_braced_item_body(ParseStream& in, Token& open, Token& close,
+                            Attrs& inner_attrs, ItemList& items,
+                            ItemContext context) -> bool {
+  ParseStream inner = in;
+  return in.expect_group(Delimiter::Brace, open, close, inner) &&
+         parse_item_body(inner, inner_attrs, items, context);
+}
+
+auto parse_trait_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
+    -> Item* {
   auto* item = in.make<ItemTrait>();
   item->vis = vis;
   item->const_kw = in.eat_keyword("const");
@@ -103,18 +110,15 @@ auto parse_trait_rest(ParseStream& in, Attrs attrs, Visibility* vis) -> Item* {
     return parse_trait_alias_rest(in, syntax::move(attrs), vis, item);
   }
   item->attrs = syntax::move(attrs);
-  if (in.peek_punct(":") && !in.peek_punct("::")) {
-    item->colon = in.take();
-    if (!parse_bounds(in, item->supertraits, /*allow_empty=*/true)) {
-      return nullptr;
-    }
+  if (!parse_colon_bounds(in, item->colon, item->supertraits) ||
+      !parse_where_clause(in, item->where_clause) ||
+      !parse_braced_items(in, *item, ItemContext::Trait)) {
+    return nullptr;
   }
-  if (!parse_where_clause(in, item->where_clause)) return nullptr;
-  if (!parse_braced_items(in, *item, ItemContext::Trait)) return nullptr;
   return item;
 }
 
-auto parse_impl_rest(ParseStream& in, Attrs attrs, Token default_kw)
+auto parse_impl_rest(ParseStream& in, Attrs&& attrs, Token default_kw)
     -> ItemImpl* {
   auto* item = in.make<ItemImpl>();
   item->attrs = syntax::move(attrs);
@@ -144,7 +148,7 @@ auto parse_impl_rest(ParseStream& in, Attrs attrs, Token default_kw)
     if (in.peek_keyword("for")) {
       item->trait_path = trait_path_of(ty);
       if (item->trait_path == nullptr) {
-        in.state().fail(Error::at(type_start, "expected a trait, found type"));
+        fail_at_span(in, type_start, "expected a trait, found type");
         return nullptr;
       }
       item->for_kw = in.take();
@@ -170,8 +174,8 @@ auto parse_item_trait(ParseStream& in, Attrs attrs) -> ItemTrait* {
   if (item == nullptr) return nullptr;
   if (auto* trait = dyn_cast<ItemTrait>(item)) return trait;
   // A trait alias is no trait definition.
-  in.state().fail(
-      Error::at(dyn_cast<ItemTraitAlias>(item)->eq.span(), "expected `{`"));
+  items::fail_at_span(in, dyn_cast<ItemTraitAlias>(item)->eq.span(),
+                      "expected `{`");
   return nullptr;
 }
 
