@@ -208,9 +208,8 @@ void transform_block(Context context, const syntax::Signature& sig,
   } else {
     TokenStream copied;
     syntax::print(*declared, copied);
-    syntax::Type* ret = read_back(
-        copied, context.state(), "return type",
-        [](syntax::ParseStream& in) { return syntax::parse_type(in); });
+    syntax::Type* ret = read_back<syntax::Type, syntax::parse_type>(
+        copied, context.state(), "return type");
     if (ret == nullptr) return;
     replace_impl_trait_with_infer(ret, arena);
     auto ret_tokens = [&](TokenStream& out) { syntax::print(*ret, out); };

@@ -16,18 +16,15 @@ using syntax::TokenStream;
 
 namespace {
 
-// `#[path(inner)]` at the call site, inner being written by `fill`.
-template <class Fill>
-auto make_attribute(syntax::Arena& arena, syntax::StringView name, Fill fill)
-    -> syntax::Attribute* {
+// `#[name input]` at the call site.
+auto make_attribute(syntax::Arena& arena, syntax::StringView name,
+                    syntax::TokenSlice input) -> syntax::Attribute* {
   auto* attr = arena.make<syntax::Attribute>();
   Span span = Span::call_site();
   attr->pound = Token::punct('#', Spacing::Alone, span);
   attr->bracket_open = Token::open(Delimiter::Bracket, span, span);
   attr->path = fragments::make_path(arena, false, {name}, span);
-  TokenStream input;
-  fill(input);
-  attr->input.assign(arena, input.entries());
+  attr->input.assign(arena, input);
   attr->bracket_close = Token::close(Delimiter::Bracket, span);
   return attr;
 }
@@ -78,7 +75,20 @@ auto velkan_lifetime(Span span) -> syntax::Lifetime {
   return make_lifetime("velkan", span);
 }
 
-// `'a: 'velkan` (with a trailing `+` and then `rest` when `trailing_plus`).
+auto read_back_node(const TokenStream& tokens, syntax::ParseState& state,
+                    syntax::StringView what, ReadBackStep step)
+    -> syntax::Node* {
+  syntax::ParseState scratch(state.arena(), state.options());
+  syntax::Node* node = syntax::parse_whole(tokens.entries(), scratch, step);
+  if (node == nullptr) {
+    syntax::String message("velkan: internal error: the generated ");
+    message += what;
+    message += " does not parse: ";
+    message += scratch.error().message();
+    state.fail(syntax::Error::at(Span::call_site(), syntax::move(message)));
+  }
+  return node;
+}
 
 auto is_cfg(const syntax::Attribute& attr) -> bool {
   const syntax::Path* path = attr.path;
@@ -87,7 +97,7 @@ auto is_cfg(const syntax::Attribute& attr) -> bool {
 }
 
 auto must_use(syntax::Arena& arena) -> syntax::Attribute* {
-  return make_attribute(arena, "must_use", [](TokenStream&) {});
+  return make_attribute(arena, "must_use", {});
 }
 
 }  // namespace fragments
@@ -97,18 +107,23 @@ namespace {
 auto lint_list(syntax::Arena& arena,
                std::initializer_list<syntax::StringView> lints)
     -> syntax::Attribute* {
-  return make_attribute(arena, "allow", [&](TokenStream& out) {
-    TokenBuilder b(out);
-    b.group(Delimiter::Parenthesis, [&](TokenBuilder& inner) {
-      inner.repeat(lints, ",", [](TokenBuilder& each, syntax::StringView lint) {
-        if (lint.starts_with("clippy::")) {
-          each.push_ident("clippy").push_punct("::").push_ident(lint.substr(8));
-        } else {
-          each.push_ident(lint);
-        }
-      });
-    });
-  });
+  // `(lint, clippy::lint, ...)`
+  Span span = Span::call_site();
+  TokenStream input;
+  input.open_group(Delimiter::Parenthesis, span, span);
+  TokenBuilder b(input, span);
+  bool first = true;
+  for (syntax::StringView lint : lints) {
+    if (!first) b.push_punct(",");
+    first = false;
+    if (lint.starts_with("clippy::")) {
+      b.push_ident("clippy").push_punct("::").push_ident(lint.substr(8));
+    } else {
+      b.push_ident(lint);
+    }
+  }
+  input.close_group(span);
+  return make_attribute(arena, "allow", input.entries());
 }
 
 }  // namespace

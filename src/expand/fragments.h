@@ -32,20 +32,22 @@ namespace velkan::fragments {
 // `#[must_use]` at the call site.
 [[nodiscard]] auto must_use(syntax::Arena& arena) -> syntax::Attribute*;
 
-// Reads generated tokens back as a node; records an internal error if they
-// do not parse, which would be a fault of the engine.
-template <class Step>
-auto read_back(const syntax::TokenStream& tokens, syntax::ParseState& state,
-               syntax::StringView what, Step step) {
-  syntax::ParseState scratch(state.arena(), state.options());
-  auto node = syntax::parse_whole(tokens.entries(), scratch, step);
-  if (!node) {
-    state.fail(syntax::Error::at(
-        syntax::Span::call_site(),
-        "velkan: internal error: the generated " + syntax::String(what) +
-            " does not parse: " + scratch.error().message()));
-  }
-  return node;
+// Reads generated tokens back as a node through `step`, which must take all
+// of them; records an internal error if they do not parse, which would be a
+// fault of the engine. One function for every kind of node: `Step` only
+// names the parser.
+using ReadBackStep = auto(*)(syntax::ParseStream& in) -> syntax::Node*;
+[[nodiscard]] auto read_back_node(const syntax::TokenStream& tokens,
+                                  syntax::ParseState& state,
+                                  syntax::StringView what, ReadBackStep step)
+    -> syntax::Node*;
+template <class T, T* (*Step)(syntax::ParseStream&)>
+[[nodiscard]] auto read_back(const syntax::TokenStream& tokens,
+                             syntax::ParseState& state, syntax::StringView what)
+    -> T* {
+  return static_cast<T*>(read_back_node(
+      tokens, state, what,
+      [](syntax::ParseStream& in) -> syntax::Node* { return Step(in); }));
 }
 
 }  // namespace velkan::fragments

@@ -39,6 +39,15 @@ auto lifetime_predicate(syntax::Arena& arena, const syntax::Lifetime& lifetime,
 
 // ------------------------------------------------------------ signature
 
+// `-> Type`: an absent return type is no success here, the step must then
+// record why it returns nothing.
+auto parse_arrow_and_type(syntax::ParseStream& in) -> syntax::ReturnType* {
+  syntax::ReturnType* out = nullptr;
+  if (!syntax::parse_return_type(in, out)) return nullptr;
+  if (out == nullptr) in.fail_here("expected `->`");
+  return out;
+}
+
 // The bounds of the method's own parameters move into the where clause,
 // behind `'velkan`.
 void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
@@ -235,31 +244,14 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
   normalise_args(arena, sig);
   TokenStream output;
   output.append(ret_arrow.entries());
-  TokenStream bounds;
-  TokenBuilder b(bounds);
-  if (!not_send)
-    b.push_punct("::")
-        .push_ident("core")
-        .push_punct("::")
-        .push_ident("marker")
-        .push_punct("::")
-        .push_ident("Send")
-        .push_punct("+");
-  b.push_lifetime("velkan");
   syntax::quote(output,
-                "::core::pin::Pin<Box<dyn ::core::future::Future<Output = "
-                "#ret> + #bounds>>",
-                {{"ret", ret_type}, {"bounds", bounds}});
-  syntax::ReturnType* ret =
-      read_back(output, context.state(), "return type",
-                [](syntax::ParseStream& in) -> syntax::ReturnType* {
-                  // An absent return type is no success here: the step must
-                  // then record why it returns nothing.
-                  syntax::ReturnType* out = nullptr;
-                  if (!syntax::parse_return_type(in, out)) return nullptr;
-                  if (out == nullptr) in.fail_here("expected `->`");
-                  return out;
-                });
+                not_send ? "::core::pin::Pin<Box<dyn ::core::future::Future<"
+                           "Output = #ret> + 'velkan>>"
+                         : "::core::pin::Pin<Box<dyn ::core::future::Future<"
+                           "Output = #ret> + ::core::marker::Send + 'velkan>>",
+                {{"ret", ret_type}});
+  syntax::ReturnType* ret = read_back<syntax::ReturnType, parse_arrow_and_type>(
+      output, context.state(), "return type");
   if (ret != nullptr) sig.output = ret;
 }
 
