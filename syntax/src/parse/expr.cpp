@@ -421,15 +421,11 @@ auto parse_path_expr(ParseStream& in, Restrictions r) -> Expr* {
 // struct literal's `{`, it belongs to the path.
 auto parse_group(ParseStream& in, Restrictions r) -> Expr* {
   if (peek_macro_bang(in, 1) ||
-      (in.peek_group(Delimiter::Brace, 1) && (r & kNoStruct) == 0)) {
-    Speculation attempt(in);
-    Path* path = parse_path(attempt.stream(), PathStyle::Expr);
-    if (path != nullptr) {
-      attempt.commit(in);
+      (token_at(in, 1).is_open(Delimiter::Brace) && (r & kNoStruct) == 0)) {
+    if (Path* path = speculate_path(in, true)) {
       if (peek_macro_bang(in)) return make_macro_expr(in, path);
       return parse_struct(in, nullptr, path);
     }
-    attempt.roll_back();
   }
   return parse_group_expr(in);
 }
@@ -748,7 +744,7 @@ auto parse_operand(ParseStream& in, Restrictions r) -> Expr* {
       break;
     case TokenKind::Ident:
       if (in.peek_ident()) {  // a name, not a keyword
-        if (t.is_keyword("builtin") && token_at(in, 1).is_punct('#')) {
+        if (peek_builtin(in)) {
           return parse_builtin(in);
         }
         return parse_path_expr(in, r);
@@ -959,9 +955,24 @@ auto token_at(const ParseStream& in, size_t n) -> const Token& {
 
 auto peek_lone_colon(const ParseStream& in, size_t n) -> bool {
   // A punctuation token is one tree: the next tree is the next character.
-  const Token& t = in.peek(n);
+  const Token& t = token_at(in, n);
   return t.is_punct(':') &&
-         !(t.spacing() == Spacing::Joint && in.peek(n + 1).is_punct(':'));
+         !(t.spacing() == Spacing::Joint && token_at(in, n + 1).is_punct(':'));
+}
+
+auto peek_builtin(const ParseStream& in) -> bool {
+  return in.peek().is_keyword("builtin") && token_at(in, 1).is_punct('#');
+}
+
+auto speculate_path(ParseStream& in, bool commit) -> Path* {
+  Speculation attempt(in);
+  Path* path = parse_path(attempt.stream(), PathStyle::Expr);
+  if (path != nullptr && commit) {
+    attempt.commit(in);
+  } else {
+    attempt.roll_back();
+  }
+  return path;
 }
 
 auto peek_lone_eq(const ParseStream& in) -> bool {

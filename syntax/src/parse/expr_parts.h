@@ -82,6 +82,11 @@ auto parse_outer_attrs_after_hash(ParseStream& in, Attrs& attrs) -> bool;
 inline auto parse_outer_attrs_if_any(ParseStream& in, Attrs& attrs) -> bool {
   return !in.peek().is_punct('#') || parse_outer_attrs_after_hash(in, attrs);
 }
+// `builtin #`: a compiler built-in, such as `builtin # offset_of(..)`.
+[[nodiscard]] auto peek_builtin(const ParseStream& in) -> bool;
+// An expression-style path parsed on a fork of `in`; null, with no error
+// recorded, if none parses there. With `commit`, `in` moves past it.
+auto speculate_path(ParseStream& in, bool commit) -> Path*;
 // The capture clause of a closure or async block: `move`, or `use`
 // (ergonomic clones); Absent if neither is next.
 auto eat_capture(ParseStream& in) -> Token;

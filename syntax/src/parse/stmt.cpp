@@ -127,12 +127,12 @@ auto peek_stmt_path(const ParseStream& in) -> bool {
   if (t.is_punct(':')) return peek_op(in, "::");
   if (t.is_open(Delimiter::None)) {
     if (!peek_macro_bang(in, 1)) return false;
-    Speculation path(in);
-    return parse_path(path.stream(), PathStyle::Expr) != nullptr;
+    ParseStream fork = in;
+    return speculate_path(fork, false) != nullptr;
   }
   if (!t.is_ident()) return false;
   if (in.peek_ident()) {
-    return !(t.is_keyword("builtin") && token_at(in, 1).is_punct('#'));
+    return !peek_builtin(in);
   }
   return is_path_keyword(t);
 }
