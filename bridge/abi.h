@@ -18,7 +18,9 @@
  * to change inside it: the output can only reuse it whole. And an output
  * group built anew that comes again later (a fixed fragment of generated
  * code) is a repeat record of its first copy (VELKAN_KIND_REPEAT), which the
- * Rust side clones instead of building it again.
+ * Rust side clones instead of building it again; so is a run of trees built
+ * anew that comes again (VELKAN_KIND_RUN frames its first copy), which the
+ * Rust side builds as a stream of its own to clone.
  *
  * Ownership: the input belongs to the caller for the length of the call.
  * Everything a call returns belongs to the engine until velkan_output_free.
@@ -34,7 +36,7 @@ extern "C" {
 #endif
 
 /* Raised whenever the meaning or layout of anything below changes. */
-#define VELKAN_ABI_VERSION 3u
+#define VELKAN_ABI_VERSION 4u
 
 enum {
   VELKAN_KIND_IDENT = 1,
@@ -42,8 +44,13 @@ enum {
   VELKAN_KIND_LITERAL = 3,
   VELKAN_KIND_OPEN = 4,
   VELKAN_KIND_CLOSE = 5,
-  VELKAN_KIND_REUSE = 6, /* output only */
-  VELKAN_KIND_REPEAT = 7 /* output only */
+  VELKAN_KIND_REUSE = 6,  /* output only */
+  VELKAN_KIND_REPEAT = 7, /* output only */
+  /* Output only: the entries up to the matching Run end entry are trees of
+   * the enclosing stream that a later Repeat entry names: a run. It holds
+   * whole trees. */
+  VELKAN_KIND_RUN = 8,
+  VELKAN_KIND_RUN_END = 9
 };
 
 enum {
@@ -81,7 +88,9 @@ typedef struct VelkanToken {
   uint32_t inner_len;
   /* Reuse: index of the input entry that starts the reused tree.
    * Repeat: index of an earlier output Open entry, flagged
-   * VELKAN_FLAG_KEEP, whose group (closed before this entry) comes again. */
+   * VELKAN_FLAG_KEEP, whose group (closed before this entry) comes again,
+   * or of an earlier Run entry, whose trees (ended before this entry) come
+   * again. */
   uint32_t input_index;
   /* VELKAN_KIND_*. */
   uint8_t kind;

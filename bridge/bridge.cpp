@@ -157,6 +157,77 @@ auto opaque_groups_intact(TokenSlice result, TokenSlice input,
   return true;
 }
 
+auto mix(uint64_t hash, uint64_t value) -> uint64_t {
+  hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+  return hash * 0xff51afd7ed558ccdULL;
+}
+
+// A hash of a token's kind, character, spacing, spans and origin, and of
+// where its text is: tokens that compare equal with different texts at
+// different places hash apart, and are not found to repeat. The copies of a
+// fixed fragment share their texts (static or built once per call), and
+// this keeps the hash to one multiplication per token.
+auto token_hash(const Token& token) -> uint64_t {
+  const syntax::StringView text = token.text();
+  const uint64_t shape =
+      (static_cast<uint64_t>(token.kind()) |
+       static_cast<uint64_t>(static_cast<uint8_t>(token.delimiter())) << 8 |
+       static_cast<uint64_t>(token.spacing() == Spacing::Joint) << 16 |
+       static_cast<uint64_t>(token.is_raw()) << 17 |
+       static_cast<uint64_t>(token.origin()) << 32) ^
+      reinterpret_cast<uintptr_t>(text.data()) ^ text.size() << 48;
+  const uint64_t spans = static_cast<uint64_t>(token.span().handle()) |
+                         static_cast<uint64_t>(token.open_span().handle())
+                             << 32;
+  return (shape ^ spans * 0x9e3779b97f4a7c15ULL) * 0xff51afd7ed558ccdULL;
+}
+
+// Whether the `size` entries from `a` and from `b` on are equal token for
+// token, span for span and origin for origin.
+auto same_entries(TokenSlice output, uint32_t a, uint32_t b, uint32_t size)
+    -> bool {
+  for (uint32_t k = 0; k < size; ++k) {
+    const Token& x = output[a + k];
+    const Token& y = output[b + k];
+    if (!x.same_as(y) || x.origin() != y.origin()) return false;
+  }
+  return true;
+}
+
+// An open-addressed table from hashes to the first of the copies with that
+// hash: where it stands in the output and where it was encoded, and how
+// many copies there are. It has room for twice the copies, so that probes
+// stay short and there is always an empty slot.
+class FirstCopies {
+ public:
+  struct Slot {
+    uint64_t hash;
+    uint32_t first;
+    uint32_t encoded;
+    uint32_t count;
+    bool used;
+    bool encoded_yet;
+  };
+
+  void reserve(size_t copies) {
+    size_t slots = 1;
+    while (slots < copies * 2) slots *= 2;
+    slots_.resize(copies == 0 ? 0 : slots, Slot{0, 0, 0, 0, false, false});
+  }
+  [[nodiscard]] auto empty() const -> bool { return slots_.empty(); }
+
+  // The slot that holds `hash`, or the empty one where it goes.
+  [[nodiscard]] auto slot(uint64_t hash) -> Slot& {
+    const size_t mask = slots_.size() - 1;
+    size_t at = hash & mask;
+    while (slots_[at].used && slots_[at].hash != hash) at = (at + 1) & mask;
+    return slots_[at];
+  }
+
+ private:
+  syntax::Vector<Slot> slots_;
+};
+
 // Groups built anew that the output holds more than once (the attributes
 // and other fixed fragments of every rewritten method): each copy after the
 // first becomes a repeat record of the first, which the host hands back by
@@ -199,88 +270,161 @@ class RepeatedGroups {
       fresh = fresh && parent.fresh;
       hash = fresh ? mix(parent.hash, group) : 0;
     }
-    size_t slots = 0;
-    if (groups > 0) {
-      slots = 1;
-      while (slots < groups * 2) slots *= 2;
-    }
-    first_.resize(slots, FirstGroup{0, 0, 0, false});
+    first_.reserve(groups);
+  }
+
+  // The hash of the group that opens at output entry `open` when it is
+  // built wholly anew, 0 otherwise.
+  [[nodiscard]] auto fresh_hash(uint32_t open) const -> uint64_t {
+    return hash_[open];
   }
 
   // The encoded index of an earlier group equal to the one that opens at
   // output entry `open`, if there is one.
-  [[nodiscard]] auto find(uint32_t open) const -> syntax::Optional<uint32_t> {
-    if (hash_[open] == kNotFresh) return syntax::nullopt;
-    if (first_.empty()) return syntax::nullopt;
-    const FirstGroup& found = first_[slot_for(hash_[open])];
+  [[nodiscard]] auto find(uint32_t open) -> syntax::Optional<uint32_t> {
+    if (hash_[open] == kNotFresh || first_.empty()) return syntax::nullopt;
+    const FirstCopies::Slot& found = first_.slot(hash_[open]);
     if (!found.used) return syntax::nullopt;
-    const uint32_t earlier = found.open;
-    const uint32_t encoded = found.encoded;
     const uint32_t size = output_[open].inner_size() + 2;
-    if (output_[earlier].inner_size() + 2 != size) return syntax::nullopt;
-    for (uint32_t k = 0; k < size; ++k) {
-      const Token& a = output_[earlier + k];
-      const Token& b = output_[open + k];
-      if (!a.same_as(b) || a.origin() != b.origin()) return syntax::nullopt;
-    }
-    return encoded;
+    if (output_[found.first].inner_size() + 2 != size) return syntax::nullopt;
+    if (!same_entries(output_, found.first, open, size)) return syntax::nullopt;
+    return found.encoded;
   }
 
   // The group opening at output entry `open` is encoded from entry
   // `encoded` on: later copies may repeat it.
   void remember(uint32_t open, uint32_t encoded) {
-    if (hash_[open] == kNotFresh) return;
-    if (first_.empty()) return;
-    FirstGroup& slot = first_[slot_for(hash_[open])];
+    if (hash_[open] == kNotFresh || first_.empty()) return;
+    FirstCopies::Slot& slot = first_.slot(hash_[open]);
     // A group already there with this hash is the first: it stays.
-    if (!slot.used) slot = {hash_[open], open, encoded, true};
+    if (!slot.used) slot = {hash_[open], open, encoded, 1, true, true};
   }
 
  private:
-  static auto mix(uint64_t hash, uint64_t value) -> uint64_t {
-    hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
-    return hash * 0xff51afd7ed558ccdULL;
-  }
-  static auto token_hash(const Token& token) -> uint64_t {
-    uint64_t hash = static_cast<uint64_t>(token.kind());
-    hash = mix(hash, static_cast<uint8_t>(token.ch()));
-    hash = mix(hash, static_cast<uint64_t>(token.delimiter()));
-    hash = mix(hash, token.span().handle());
-    hash = mix(hash, token.open_span().handle());
-    hash = mix(hash, token.origin());
-    hash = mix(hash, static_cast<uint64_t>(token.spacing()) * 2 +
-                         (token.is_raw() ? 1 : 0));
-    for (const char ch : token.text())
-      hash = mix(hash, static_cast<uint8_t>(ch));
-    return hash;
-  }
-
   static constexpr uint64_t kNotFresh = 0;
 
   TokenSlice output_;
   // Per Open entry of the output, the hash of its group, or kNotFresh.
   syntax::Vector<uint64_t> hash_;
-  // Per group hash, the first group built with it: output and encoded index.
-  // An open-addressed table with room for twice the groups, so that probes
-  // stay short.
-  struct FirstGroup {
-    uint64_t hash;
-    uint32_t open;
-    uint32_t encoded;
-    bool used;
-  };
-  syntax::Vector<FirstGroup> first_;
+  FirstCopies first_;
+};
 
-  // The slot that holds `hash`, or the empty one where it goes: there is
-  // always one, as the table has room for twice the groups.
-  [[nodiscard]] auto slot_for(uint64_t hash) const -> size_t {
-    const size_t mask = first_.size() - 1;
-    size_t slot = hash & mask;
-    while (first_[slot].used && first_[slot].hash != hash) {
-      slot = (slot + 1) & mask;
+// Runs of trees built anew that the output holds more than once, outside
+// any group of their own: the fixed parts of every rewritten method's
+// return type and where clause, between the user's tokens. A run is a
+// maximal sequence of sibling trees of at least kMinEntries entries, each a
+// token built anew or a group built wholly anew, in a group that is not
+// built wholly anew itself (such a group repeats whole). The first copy of
+// a run that comes again is framed by Run and RunEnd entries; each later
+// copy becomes a repeat record of it, which the host hands back by cloning
+// the stream it built.
+class RepeatedRuns {
+ public:
+  RepeatedRuns(TokenSlice output, const RepeatedGroups& groups)
+      : output_(output), end_(output.size(), 0), hash_(output.size(), 0) {
+    struct Level {
+      uint32_t begin;
+      uint32_t end;
+    };
+    syntax::Vector<Level> levels;
+    levels.push_back({0, static_cast<uint32_t>(output.size())});
+    size_t runs = 0;
+    while (!levels.empty()) {
+      const Level level = levels.back();
+      levels.pop_back();
+      uint32_t start = level.begin;
+      uint64_t hash = 0;
+      uint32_t members = 0;
+      bool only_group = false;
+      auto end_run = [&](uint32_t at) {
+        if (members > 0 && at - start >= kMinEntries &&
+            !(members == 1 && only_group)) {
+          end_[start] = at;
+          hash_[start] = hash == 0 ? 1 : hash;
+          ++runs;
+        }
+        hash = 0;
+        members = 0;
+      };
+      uint32_t j = level.begin;
+      while (j < level.end) {
+        const Token& token = output[j];
+        if (members == 0) start = j;
+        if (token.kind() == TokenKind::Open) {
+          const uint32_t size = token.inner_size() + 2;
+          const uint64_t group = groups.fresh_hash(j);
+          if (group != 0) {
+            hash = mix(hash, group);
+            only_group = members == 0;
+            ++members;
+          } else {
+            end_run(j);
+            levels.push_back({j + 1, j + size - 1});
+          }
+          j += size;
+          continue;
+        }
+        if (token.origin() == syntax::kNoOrigin &&
+            token.kind() != TokenKind::Absent) {
+          hash = mix(hash, token_hash(token));
+          only_group = false;
+          ++members;
+        } else {
+          end_run(j);
+        }
+        ++j;
+      }
+      end_run(level.end);
     }
-    return slot;
+    first_.reserve(runs);
+    if (runs == 0) return;
+    for (uint32_t i = 0; i < output.size(); ++i) {
+      if (end_[i] == 0) continue;
+      FirstCopies::Slot& slot = first_.slot(hash_[i]);
+      if (slot.used) {
+        ++slot.count;
+      } else {
+        slot = {hash_[i], i, 0, 1, true, false};
+      }
+    }
   }
+
+  // Where the run that starts at output entry `start` ends, 0 if none does.
+  [[nodiscard]] auto end(uint32_t start) const -> uint32_t {
+    return end_[start];
+  }
+
+  // The encoded index of the framed first copy of the run at `start`, if
+  // it is a later copy of one.
+  [[nodiscard]] auto find(uint32_t start) -> syntax::Optional<uint32_t> {
+    const FirstCopies::Slot& found = first_.slot(hash_[start]);
+    if (found.first == start || !found.encoded_yet) return syntax::nullopt;
+    const uint32_t size = end_[start] - start;
+    if (end_[found.first] - found.first != size) return syntax::nullopt;
+    if (!same_entries(output_, found.first, start, size))
+      return syntax::nullopt;
+    return found.encoded;
+  }
+
+  // Whether the run at `start` is the first of several copies, to be
+  // framed from encoded entry `encoded` on.
+  auto frame(uint32_t start, uint32_t encoded) -> bool {
+    FirstCopies::Slot& slot = first_.slot(hash_[start]);
+    if (slot.first != start || slot.count < 2) return false;
+    slot.encoded = encoded;
+    slot.encoded_yet = true;
+    return true;
+  }
+
+ private:
+  // Fewer entries are cheaper to build than to clone.
+  static constexpr uint32_t kMinEntries = 3;
+
+  TokenSlice output_;
+  // Per output entry that starts a run: where the run ends, and its hash.
+  syntax::Vector<uint32_t> end_;
+  syntax::Vector<uint64_t> hash_;
+  FirstCopies first_;
 };
 
 }  // namespace
@@ -388,10 +532,35 @@ auto encode(TokenSlice output, TokenSlice input)
   }
 
   RepeatedGroups repeated(output);
+  RepeatedRuns runs(output, repeated);
   syntax::Vector<VelkanToken> encoded;
   encoded.reserve(n);
+  // The end of the framed run being encoded, 0 outside one.
+  uint32_t run_end = 0;
   size_t i = 0;
   while (i < n) {
+    if (run_end != 0 && i == run_end) {
+      VelkanToken end{};
+      end.kind = VELKAN_KIND_RUN_END;
+      encoded.push_back(end);
+      run_end = 0;
+    }
+    const auto index = static_cast<uint32_t>(i);
+    if (run_end == 0 && runs.end(index) != 0) {
+      VelkanToken entry{};
+      if (const syntax::Optional<uint32_t> first = runs.find(index)) {
+        entry.kind = VELKAN_KIND_REPEAT;
+        entry.input_index = *first;
+        encoded.push_back(entry);
+        i = runs.end(index);
+        continue;
+      }
+      if (runs.frame(index, static_cast<uint32_t>(encoded.size()))) {
+        entry.kind = VELKAN_KIND_RUN;
+        encoded.push_back(entry);
+        run_end = runs.end(index);
+      }
+    }
     const Token& token = output[i];
     VelkanToken entry{};
     entry.span = token.span().handle();
@@ -407,7 +576,6 @@ auto encode(TokenSlice output, TokenSlice input)
           i += size;
           continue;
         }
-        const auto index = static_cast<uint32_t>(i);
         if (const syntax::Optional<uint32_t> first = repeated.find(index)) {
           encoded[*first].flags |= VELKAN_FLAG_KEEP;
           entry = {};
@@ -455,6 +623,11 @@ auto encode(TokenSlice output, TokenSlice input)
     }
     encoded.push_back(entry);
     ++i;
+  }
+  if (run_end != 0) {
+    VelkanToken end{};
+    end.kind = VELKAN_KIND_RUN_END;
+    encoded.push_back(end);
   }
   return encoded;
 }

@@ -20,7 +20,7 @@ use proc_macro::{
 pub(crate) mod abi {
     use super::{c_char, c_int, c_void};
 
-    pub const VERSION: u32 = 3;
+    pub const VERSION: u32 = 4;
 
     pub const KIND_IDENT: u8 = 1;
     pub const KIND_PUNCT: u8 = 2;
@@ -29,6 +29,8 @@ pub(crate) mod abi {
     pub const KIND_CLOSE: u8 = 5;
     pub const KIND_REUSE: u8 = 6;
     pub const KIND_REPEAT: u8 = 7;
+    pub const KIND_RUN: u8 = 8;
+    pub const KIND_RUN_END: u8 = 9;
 
     pub const DELIMITER_PARENTHESIS: u8 = 0;
     pub const DELIMITER_BRACE: u8 = 1;
@@ -519,15 +521,53 @@ impl Input {
     }
 }
 
-/// A group being rebuilt: the trees of the enclosing stream so far, the
-/// group's delimiter, span and Open entry, and whether a repeat record names
-/// it.
+/// A group or run being rebuilt: what of the enclosing stream is built so
+/// far, the group's delimiter (none for a run) and span, and its Open or
+/// Run entry.
 struct OpenOutput {
-    parent: Vec<TokenTree>,
-    delimiter: Delimiter,
+    parent: Pieces,
+    delimiter: Option<Delimiter>,
     span: Span,
     open: usize,
     keep: bool,
+}
+
+/// A stream being rebuilt: streams built before (runs, and the trees
+/// before them) and the trees after them.
+#[derive(Default)]
+struct Pieces {
+    streams: Vec<TokenStream>,
+    trees: Vec<TokenTree>,
+}
+
+impl Pieces {
+    fn push_stream(&mut self, stream: TokenStream) {
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.streams.push(trees.into_iter().collect());
+        }
+        self.streams.push(stream);
+    }
+
+    fn finish(mut self) -> TokenStream {
+        if self.streams.is_empty() {
+            return self.trees.into_iter().collect();
+        }
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.streams.push(trees.into_iter().collect());
+        }
+        if self.streams.len() == 1 {
+            return self.streams.pop().unwrap_or_default();
+        }
+        self.streams.into_iter().collect()
+    }
+}
+
+/// What a repeat record names: a group, or the stream of a run.
+enum Kept {
+    Group(Group),
+    Run(TokenStream),
 }
 
 /// Which ASCII characters a `Punct` may be.
@@ -574,16 +614,14 @@ impl Output<'_> {
         let entries = self.entries();
         let input_trees = self.input.trees.as_slice();
         let call_site = Span::call_site();
-        // Groups being rebuilt: the trees of the enclosing stream so far, the
-        // group's delimiter and span, and its Open entry when a repeat record
-        // names it. Trees are collected into vectors and turned into streams
-        // at once, which is cheaper than extending a stream one tree at a
-        // time.
+        // Groups and runs being rebuilt, innermost last. Trees are
+        // collected into vectors and turned into streams at once, which is
+        // cheaper than extending a stream one tree at a time.
         let mut groups: Vec<OpenOutput> = Vec::new();
-        let mut trees: Vec<TokenTree> = Vec::new();
-        // The groups that repeat records name, by their Open entry, in
-        // entry order.
-        let mut kept: Vec<(usize, Group)> = Vec::new();
+        let mut pieces = Pieces::default();
+        // The groups and runs that repeat records name, by their Open or Run
+        // entry, in entry order.
+        let mut kept: Vec<(usize, Kept)> = Vec::new();
         let mut i = 0;
         while i < entries.len() {
             let entry = &entries[i];
@@ -632,55 +670,76 @@ impl Output<'_> {
                     literal.set_span(self.span_at(i, entry.span)?);
                     TokenTree::Literal(literal)
                 }
-                abi::KIND_OPEN => {
-                    let delimiter = match decode_delimiter(entry.value) {
-                        Some(delimiter) => delimiter,
-                        None => return Err(self.entry_error(i, "unknown delimiter")),
+                abi::KIND_OPEN | abi::KIND_RUN => {
+                    let (delimiter, span) = if entry.kind == abi::KIND_RUN {
+                        (None, call_site)
+                    } else {
+                        match decode_delimiter(entry.value) {
+                            Some(delimiter) => (Some(delimiter), self.span_at(i, entry.span)?),
+                            None => return Err(self.entry_error(i, "unknown delimiter")),
+                        }
                     };
-                    let span = self.span_at(i, entry.span)?;
                     groups.push(OpenOutput {
-                        parent: std::mem::take(&mut trees),
+                        parent: std::mem::take(&mut pieces),
                         delimiter,
                         span,
                         open: i,
-                        keep: entry.flags & abi::FLAG_KEEP != 0,
+                        keep: entry.kind == abi::KIND_RUN || entry.flags & abi::FLAG_KEEP != 0,
                     });
                     i += 1;
                     continue;
                 }
-                abi::KIND_CLOSE => {
+                abi::KIND_CLOSE | abi::KIND_RUN_END => {
                     let open = match groups.pop() {
-                        Some(open) => open,
-                        None => return Err(self.entry_error(i, "close without open")),
+                        Some(open)
+                            if open.delimiter.is_none() == (entry.kind == abi::KIND_RUN_END) =>
+                        {
+                            open
+                        }
+                        _ => return Err(self.entry_error(i, "an end without its start")),
                     };
-                    let inner = std::mem::replace(&mut trees, open.parent);
-                    let mut group = Group::new(open.delimiter, inner.into_iter().collect());
+                    let inner = std::mem::replace(&mut pieces, open.parent).finish();
+                    let delimiter = match open.delimiter {
+                        Some(delimiter) => delimiter,
+                        None => {
+                            keep(&mut kept, open.open, Kept::Run(inner.clone()));
+                            pieces.push_stream(inner);
+                            i += 1;
+                            continue;
+                        }
+                    };
+                    let mut group = Group::new(delimiter, inner);
                     // Stable proc_macro sets a group's span as a whole: the
                     // open and close delimiters take it too.
                     group.set_span(open.span);
                     if open.keep {
-                        // Groups close inner first: keep the order by Open.
-                        let at = kept.partition_point(|(at, _)| *at < open.open);
-                        kept.insert(at, (open.open, group.clone()));
+                        keep(&mut kept, open.open, Kept::Group(group.clone()));
                     }
                     TokenTree::Group(group)
                 }
                 abi::KIND_REPEAT => {
                     let open = entry.input_index as usize;
                     match kept.binary_search_by_key(&open, |(at, _)| *at) {
-                        Ok(found) => TokenTree::Group(kept[found].1.clone()),
-                        Err(_) => return Err(self.entry_error(i, "repeats no group built before")),
+                        Ok(found) => match &kept[found].1 {
+                            Kept::Group(group) => TokenTree::Group(group.clone()),
+                            Kept::Run(stream) => {
+                                pieces.push_stream(stream.clone());
+                                i += 1;
+                                continue;
+                            }
+                        },
+                        Err(_) => return Err(self.entry_error(i, "repeats nothing built before")),
                     }
                 }
                 _ => return Err(self.entry_error(i, "unknown kind")),
             };
-            trees.push(tree);
+            pieces.trees.push(tree);
             i += 1;
         }
         if !groups.is_empty() {
             return Err("output ends inside a group".to_string());
         }
-        Ok(trees.into_iter().collect())
+        Ok(pieces.finish())
     }
 
     fn entry_error(&self, index: usize, what: &str) -> String {
@@ -701,6 +760,13 @@ impl Output<'_> {
         let bytes = unsafe { raw_text(entry.text, entry.text_len as usize) };
         std::str::from_utf8(bytes).map_err(|_| "text is not UTF-8".to_string())
     }
+}
+
+/// Keeps what a repeat record may name, in the order of the entries that
+/// start them (groups and runs end inner first).
+fn keep(kept: &mut Vec<(usize, Kept)>, open: usize, what: Kept) {
+    let at = kept.partition_point(|(at, _)| *at < open);
+    kept.insert(at, (open, what));
 }
 
 /// # Safety

@@ -133,8 +133,9 @@ auto same_entry(const VelkanToken& a, const VelkanToken& b) -> bool {
              std::string_view(b.text, b.text_len);
 }
 
-// What the encoded entries are, compactly: R3 reuses input entry 3, O( and
-// C) open and close groups, anything else is a token built anew.
+// What the encoded entries are, compactly: R3 reuses input entry 3, P2
+// repeats encoded entry 2, O and C open and close groups (O* one that is
+// repeated), [ and ] frame a run, anything else is a token built anew.
 auto shape(syntax::Slice<const VelkanToken> entries) -> std::string {
   std::string out;
   for (const VelkanToken& entry : entries) {
@@ -152,6 +153,12 @@ auto shape(syntax::Slice<const VelkanToken> entries) -> std::string {
         break;
       case VELKAN_KIND_CLOSE:
         out += "C";
+        break;
+      case VELKAN_KIND_RUN:
+        out += "[";
+        break;
+      case VELKAN_KIND_RUN_END:
+        out += "]";
         break;
       case VELKAN_KIND_PUNCT:
         out += static_cast<char>(entry.value);
@@ -280,6 +287,34 @@ TEST(BridgeTest, ReuseRecordsCoverUnchangedTreesAndWholeGroups) {
     cases.push_back(
         {"repeated", std::move(out), "O* a O* b C C P0 P2 O b C O R9 C O x C"});
   }
+  {
+    // Runs of three or more entries built anew between reused tokens: the
+    // first copy is framed, later copies repeat it, in groups too. A run
+    // at other spans, or of two entries, is built each time.
+    TokenStream out;
+    const Span here = Span::call_site();
+    const auto run = [&](Span span) {
+      out.push(Token::punct(':', syntax::Spacing::Joint, span));
+      out.push(Token::punct(':', syntax::Spacing::Alone, span));
+      out.push(Token::ident("core", span));
+    };
+    run(here);
+    out.push(all[3]);
+    run(here);
+    out.push(all[3]);
+    run(all[9].span());
+    out.open_group(all[8]);
+    out.push(all[9]);
+    run(here);
+    out.close_group(all[12]);
+    for (int copy = 0; copy < 2; ++copy) {
+      out.push(all[4]);
+      out.push(Token::ident("a", here));
+      out.push(Token::ident("b", here));
+    }
+    cases.push_back({"runs", std::move(out),
+                     "[ : : core ] R3 P0 R3 : : core O R9 P0 C R4 a b R4 a b"});
+  }
   for (const Case& c : cases) {
     EXPECT_EQ(shape(velkan::bridge::encode(c.output.entries(), all)), c.shape)
         << c.name;
@@ -292,7 +327,7 @@ TEST(BridgeTest, MalformedInputIsRefused) {
     void (*damage)(std::vector<VelkanToken>&, VelkanCall&);
   };
   const Case cases[] = {
-      {"unknown kind", [](auto& e, auto&) { e[0].kind = 9; }},
+      {"unknown kind", [](auto& e, auto&) { e[0].kind = 99; }},
       {"reuse in input", [](auto& e, auto&) { e[0].kind = VELKAN_KIND_REUSE; }},
       {"empty identifier", [](auto& e, auto&) { e[1].text_len = 0; }},
       {"text without pointer", [](auto& e, auto&) { e[1].text = nullptr; }},
