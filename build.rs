@@ -4,15 +4,21 @@
 //! Honours what users expect of native builds: `CXX`, `CXXFLAGS`, `AR` and
 //! `CXXSTDLIB` (each also as `<VAR>_<target>` and `HOST_<VAR>`), and cargo's
 //! job count (`NUM_JOBS`) for compiling translation units in parallel.
+//!
+//! Cargo compiles this file before anything else of the crate, on the path
+//! every cold build waits on, so it is kept cheap to compile: plain loops
+//! instead of iterator adaptors and closures, child processes polled instead
+//! of threads and locks, no sorting from std (every generic std function it
+//! uses is code rustc must generate for it).
 
 use std::env;
 use std::ffi::OsString;
 use std::fs;
+use std::fs::File;
 use std::path::{Path, PathBuf};
-use std::process::{exit, Command};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
+use std::process::{exit, Child, Command, Stdio};
 use std::thread;
+use std::time::Duration;
 
 /// The engine runs inside the compiler on every expansion, so even a debug
 /// build of a user's crate wants it optimised, whatever cargo's profile.
@@ -56,140 +62,130 @@ const COST_PER_KB: u64 = 1;
 /// share, which a unit compiles once (fitted to the units measured).
 const UNIT_COST: u64 = 9;
 
+/// What the engine needs of the compiler, with no header heavier than
+/// <type_traits>: concepts and requires-expressions, consteval, and a C++20
+/// type trait. A probe that includes nothing more costs the compiler little
+/// on the build's critical path.
 const PROBE: &str = "\
-#include <concepts>
-#include <span>
-template <class T> concept Small = sizeof(T) <= 8;
+#include <type_traits>
+template <class T> concept Small = requires(T t) { sizeof t; } && sizeof(T) <= 8;
 consteval auto probe(Small auto value) -> int { return static_cast<int>(sizeof value); }
-auto main() -> int { int values[2] = {1, 2}; return probe(0) - 4 + static_cast<int>(std::span(values).size()) - 2; }
+auto main() -> int { return probe(std::remove_cvref_t<const int&>{}) - 4; }
 ";
 
+/// The flags of every compile but the include directories, the level and the
+/// user's flags.
+const FLAGS: &[&str] = &[
+    "-std=c++20",
+    "-fPIC",
+    "-ffunction-sections",
+    "-fdata-sections",
+    "-fvisibility=hidden",
+    "-Wall",
+    "-Wextra",
+];
+
 fn main() {
-    let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("set by cargo"));
+    let root = match env::var_os("CARGO_MANIFEST_DIR") {
+        Some(root) => PathBuf::from(root),
+        None => fail("CARGO_MANIFEST_DIR is not set"),
+    };
     if let Err(message) = build_engine(&root, &[]) {
-        eprintln!("error: {message}");
-        exit(1);
+        fail(&message);
     }
+}
+
+fn fail(message: &str) -> ! {
+    eprintln!("error: {message}");
+    exit(1);
 }
 
 /// Compiles every source of the list under `root`, plus `extra_sources`, into
 /// one static library and tells cargo to link it and the C++ runtime.
 pub fn build_engine(root: &Path, extra_sources: &[PathBuf]) -> Result<(), String> {
-    let out_dir = PathBuf::from(env::var_os("OUT_DIR").ok_or("OUT_DIR is not set")?);
+    let out_dir = match env::var_os("OUT_DIR") {
+        Some(dir) => PathBuf::from(dir),
+        None => return Err("OUT_DIR is not set".to_string()),
+    };
     let target = env::var("TARGET").unwrap_or_default();
-    let tools = Tools::from_env(&target);
+    let mut watched = Vec::new();
+    let cxx = words(target_env("CXX", &target, &mut watched));
+    let cxxflags = words(target_env("CXXFLAGS", &target, &mut watched));
+    let mut ar = words(target_env("AR", &target, &mut watched));
+    if ar.is_empty() {
+        ar.push("ar".to_string());
+    }
+    let cxx_stdlib = target_env("CXXSTDLIB", &target, &mut watched);
     // The compiler first: when there is none, its message is all the build
     // prints, not the last lines after cargo's rerun directives.
-    let compiler = find_compiler(&tools, &out_dir)?;
-    for name in &tools.watched_env {
+    let compiler = find_compiler(cxx, &cxxflags, &out_dir)?;
+    for name in &watched {
         println!("cargo:rerun-if-env-changed={name}");
     }
 
     let list = root.join(SOURCE_LIST);
     println!("cargo:rerun-if-changed={}", list.display());
     let sources = read_source_list(root, &list)?;
-    for path in sources.iter().map(|s| &s.path).chain(extra_sources) {
+    for source in &sources {
+        println!("cargo:rerun-if-changed={}", source.path.display());
+    }
+    for path in extra_sources {
         println!("cargo:rerun-if-changed={}", path.display());
     }
     // Every header file rather than the directories themselves: `src` also
     // holds the Rust sources, whose edits must not rebuild the engine. A new
     // header only matters once a source or header includes it.
-    let include_dirs: Vec<PathBuf> = INCLUDE_DIRS.iter().map(|dir| root.join(dir)).collect();
-    for dir in &include_dirs {
-        for header in headers_in(dir) {
-            println!("cargo:rerun-if-changed={}", header.display());
-        }
-    }
-
-    let mut flags: Vec<OsString> = [
-        "-std=c++20",
-        "-fPIC",
-        "-ffunction-sections",
-        "-fdata-sections",
-        "-fvisibility=hidden",
-        "-Wall",
-        "-Wextra",
-    ]
-    .iter()
-    .map(OsString::from)
-    .collect();
-    for dir in &include_dirs {
+    let mut includes = Vec::new();
+    for dir in INCLUDE_DIRS {
+        let dir = root.join(dir);
+        print_headers(&dir);
         let mut flag = OsString::from("-I");
-        flag.push(dir);
-        flags.push(flag);
+        flag.push(&dir);
+        includes.push(flag);
     }
 
     let object_dir = out_dir.join("engine-objects");
-    fs::create_dir_all(&object_dir).map_err(|e| format!("{}: {e}", object_dir.display()))?;
-    let mut units = write_unity_units(&sources, tools.jobs, &object_dir)?;
-    units.extend(extra_sources.iter().map(|path| Unit {
-        path: path.clone(),
-        object: object_dir.join(path.file_name().unwrap_or_default()).with_extension("o"),
-        level: HOT_LEVEL,
-        cost: 0,
-    }));
-    // The user's flags come last so that they win (a later -O0 overrides ours).
-    let objects = compile_all(&compiler, &flags, &tools.cxxflags, &units, tools.jobs)?;
+    if let Err(e) = fs::create_dir_all(&object_dir) {
+        return Err(format!("{}: {e}", object_dir.display()));
+    }
+    let jobs = job_count();
+    let mut units = write_unity_units(&sources, jobs, &object_dir)?;
+    for path in extra_sources {
+        let name = path.file_name().unwrap_or_default();
+        let object = object_dir.join(name).with_extension("o");
+        units.push(Unit { path: path.clone(), object, level: HOT_LEVEL, cost: 0 });
+    }
+    compile_all(&compiler, &includes, &cxxflags, &units, jobs)?;
 
     let library = out_dir.join(format!("lib{LIBRARY}.a"));
     // `ar` adds to an existing archive: start from none.
     let _ = fs::remove_file(&library);
-    let mut archive = Command::new(&tools.ar[0]);
-    archive.args(&tools.ar[1..]).arg("crs").arg(&library).args(&objects);
-    run(&mut archive)
-        .map_err(|e| format!("archiving the engine with `{}` failed: {e}", tools.ar.join(" ")))?;
+    let mut archive = Command::new(&ar[0]);
+    archive.args(&ar[1..]).arg("crs").arg(&library);
+    // Hot code first, so that where an inline function of a header is
+    // compiled at both levels, the linker keeps its optimised copy.
+    for unit in &units {
+        archive.arg(&unit.object);
+    }
+    if let Err(e) = run(&mut archive) {
+        return Err(format!("archiving the engine with `{}` failed: {e}", spaced(&ar)));
+    }
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static={LIBRARY}");
-    if let Some(stdlib) = tools.cxx_stdlib(&compiler, &target) {
+    // The C++ runtime: CXXSTDLIB if set (empty: none), libc++ where the
+    // compiler is told to use it (or is Apple's), libstdc++ otherwise.
+    let stdlib = match cxx_stdlib {
+        Some(stdlib) => stdlib,
+        None if is_apple(&target) || uses_libcxx(&compiler) || uses_libcxx(&cxxflags) => {
+            "c++".to_string()
+        }
+        None => "stdc++".to_string(),
+    };
+    if !stdlib.is_empty() {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
     Ok(())
-}
-
-/// The tools and flags read from the environment.
-struct Tools {
-    /// `CXX` split into program and leading arguments (`ccache g++`).
-    cxx: Option<Vec<String>>,
-    cxxflags: Vec<String>,
-    ar: Vec<String>,
-    /// `CXXSTDLIB`: Some("") links no C++ runtime.
-    cxx_stdlib: Option<String>,
-    jobs: usize,
-    /// The variables read, for cargo to rerun the build when one changes.
-    watched_env: Vec<String>,
-}
-
-impl Tools {
-    fn from_env(target: &str) -> Tools {
-        let mut watched_env = Vec::new();
-        let mut read = |var| target_env(var, target, &mut watched_env);
-        let words = |value: String| value.split_whitespace().map(String::from).collect::<Vec<_>>();
-        let cxx = read("CXX").map(words).filter(|w| !w.is_empty());
-        let cxxflags = read("CXXFLAGS").map(words).unwrap_or_default();
-        let ar = read("AR")
-            .map(words)
-            .filter(|w| !w.is_empty())
-            .unwrap_or_else(|| vec!["ar".to_string()]);
-        let cxx_stdlib = read("CXXSTDLIB");
-        let jobs = env::var("NUM_JOBS")
-            .ok()
-            .and_then(|n| n.parse().ok())
-            .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
-            .unwrap_or(1)
-            .max(1);
-        Tools { cxx, cxxflags, ar, cxx_stdlib, jobs, watched_env }
-    }
-
-    /// The C++ runtime to link: CXXSTDLIB if set, libc++ where the compiler is
-    /// told to use it (or is Apple's), libstdc++ otherwise.
-    fn cxx_stdlib(&self, compiler: &[String], target: &str) -> Option<String> {
-        if let Some(stdlib) = &self.cxx_stdlib {
-            return if stdlib.is_empty() { None } else { Some(stdlib.clone()) };
-        }
-        let libcxx = compiler.iter().chain(&self.cxxflags).any(|arg| arg == "-stdlib=libc++");
-        Some(if libcxx || target.contains("apple") { "c++" } else { "stdc++" }.to_string())
-    }
 }
 
 /// The first of `VAR_<target>`, `VAR_<target with underscores>`, `HOST_VAR`
@@ -197,15 +193,80 @@ impl Tools {
 /// proc macro is always built for the host). Every name is added to
 /// `watched`.
 fn target_env(var: &str, target: &str, watched: &mut Vec<String>) -> Option<String> {
+    let mut underscored = String::new();
+    for c in target.chars() {
+        underscored.push(if c == '-' { '_' } else { c });
+    }
     let names = [
         format!("{var}_{target}"),
-        format!("{var}_{}", target.replace('-', "_")),
+        format!("{var}_{underscored}"),
         format!("HOST_{var}"),
         var.to_string(),
     ];
-    let found = names.iter().find_map(|name| env::var(name).ok());
-    watched.extend(names);
+    let mut found = None;
+    for name in &names {
+        if found.is_none() {
+            found = env::var(name).ok();
+        }
+        watched.push(name.clone());
+    }
     found
+}
+
+/// `value` split into words (`ccache g++` into program and argument).
+fn words(value: Option<String>) -> Vec<String> {
+    let mut words = Vec::new();
+    if let Some(value) = value {
+        for word in value.split_whitespace() {
+            words.push(word.to_string());
+        }
+    }
+    words
+}
+
+/// `words` joined by spaces, as a command is shown.
+fn spaced(words: &[String]) -> String {
+    let mut text = String::new();
+    for word in words {
+        if !text.is_empty() {
+            text.push(' ');
+        }
+        text.push_str(word);
+    }
+    text
+}
+
+/// Whether `target` is one of Apple's, whose C++ runtime is libc++.
+fn is_apple(target: &str) -> bool {
+    let target = target.as_bytes();
+    for at in 0..target.len() {
+        if target[at..].starts_with(b"apple") {
+            return true;
+        }
+    }
+    false
+}
+
+fn uses_libcxx(args: &[String]) -> bool {
+    for arg in args {
+        if arg == "-stdlib=libc++" {
+            return true;
+        }
+    }
+    false
+}
+
+/// cargo's job count, else the machine's processors.
+fn job_count() -> usize {
+    if let Ok(jobs) = env::var("NUM_JOBS") {
+        if let Some(jobs) = number(&jobs) {
+            return jobs.max(1) as usize;
+        }
+    }
+    match thread::available_parallelism() {
+        Ok(n) => n.get(),
+        Err(_) => 1,
+    }
 }
 
 /// A translation unit of the engine, as the source list describes it.
@@ -221,9 +282,16 @@ struct Source {
 /// Reads the source list: a path a line, relative to `root`, then
 /// optionally `hot` and the source's compile cost.
 fn read_source_list(root: &Path, list: &Path) -> Result<Vec<Source>, String> {
-    let text = fs::read_to_string(list).map_err(|e| format!("{}: {e}", list.display()))?;
+    let text = match fs::read_to_string(list) {
+        Ok(text) => text,
+        Err(e) => return Err(format!("{}: {e}", list.display())),
+    };
     let mut sources = Vec::new();
-    for line in text.lines().map(str::trim).filter(|l| !l.is_empty() && !l.starts_with('#')) {
+    for line in text.lines() {
+        let line = line.trim();
+        if line.is_empty() || line.starts_with('#') {
+            continue;
+        }
         let mut words = line.split_whitespace();
         let path = root.join(words.next().unwrap_or_default());
         let mut hot = false;
@@ -231,7 +299,7 @@ fn read_source_list(root: &Path, list: &Path) -> Result<Vec<Source>, String> {
         for word in words {
             if word == "hot" {
                 hot = true;
-            } else if let Ok(n) = word.parse::<u64>() {
+            } else if let Some(n) = number(word) {
                 cost = Some(n);
             } else {
                 return Err(format!(
@@ -242,61 +310,98 @@ fn read_source_list(root: &Path, list: &Path) -> Result<Vec<Source>, String> {
         }
         let cost = match cost {
             Some(cost) => cost,
-            None => fs::metadata(&path).map(|m| m.len()).unwrap_or(0) / 1024 * COST_PER_KB,
+            None => match fs::metadata(&path) {
+                Ok(metadata) => metadata.len() / 1024 * COST_PER_KB,
+                Err(_) => 0,
+            },
         };
         sources.push(Source { path, hot, cost });
     }
     Ok(sources)
 }
 
-fn headers_in(dir: &Path) -> Vec<PathBuf> {
-    let mut headers = Vec::new();
+/// `text` as a decimal number, if it is one.
+fn number(text: &str) -> Option<u64> {
+    let mut value: u64 = 0;
+    for &digit in text.as_bytes() {
+        if !digit.is_ascii_digit() {
+            return None;
+        }
+        value = value.checked_mul(10)?.checked_add(u64::from(digit - b'0'))?;
+    }
+    if text.is_empty() {
+        None
+    } else {
+        Some(value)
+    }
+}
+
+/// Prints a rerun directive for every header under `dir`.
+fn print_headers(dir: &Path) {
     let mut pending = vec![dir.to_path_buf()];
     while let Some(dir) = pending.pop() {
         let entries = match fs::read_dir(&dir) {
             Ok(entries) => entries,
             Err(_) => continue,
         };
-        for entry in entries.flatten() {
-            let path = entry.path();
+        for entry in entries {
+            let path = match entry {
+                Ok(entry) => entry.path(),
+                Err(_) => continue,
+            };
             if path.is_dir() {
                 pending.push(path);
-            } else if matches!(
-                path.extension().and_then(|e| e.to_str()),
-                Some("h" | "hh" | "hpp" | "def" | "inc")
-            ) {
-                headers.push(path);
+                continue;
+            }
+            let extension = match path.extension() {
+                Some(extension) => extension.to_str(),
+                None => None,
+            };
+            if matches!(extension, Some("h" | "hh" | "hpp" | "def" | "inc")) {
+                println!("cargo:rerun-if-changed={}", path.display());
             }
         }
     }
-    headers.sort();
-    headers
 }
 
 /// `CXX` if set, otherwise the first of `c++`, `g++` and `clang++` that
 /// compiles a small C++20 program with the user's flags.
-fn find_compiler(tools: &Tools, out_dir: &Path) -> Result<Vec<String>, String> {
+fn find_compiler(
+    cxx: Vec<String>,
+    cxxflags: &[String],
+    out_dir: &Path,
+) -> Result<Vec<String>, String> {
     let probe = out_dir.join("cxx20_probe.cpp");
-    fs::write(&probe, PROBE).map_err(|e| format!("{}: {e}", probe.display()))?;
-    let candidates: Vec<Vec<String>> = match &tools.cxx {
-        Some(cxx) => vec![cxx.clone()],
-        None => ["c++", "g++", "clang++"].iter().map(|c| vec![c.to_string()]).collect(),
-    };
+    if let Err(e) = fs::write(&probe, PROBE) {
+        return Err(format!("{}: {e}", probe.display()));
+    }
+    let mut candidates = Vec::new();
+    if cxx.is_empty() {
+        for name in &["c++", "g++", "clang++"] {
+            candidates.push(vec![name.to_string()]);
+        }
+    } else {
+        candidates.push(cxx);
+    }
     let mut failures = String::new();
-    for candidate in &candidates {
+    for candidate in candidates {
         let mut command = Command::new(&candidate[0]);
-        command
-            .args(&candidate[1..])
-            .arg("-std=c++20")
-            .args(&tools.cxxflags)
-            .arg("-c")
-            .arg(&probe)
-            .arg("-o")
-            .arg(out_dir.join("cxx20_probe.o"));
+        command.args(&candidate[1..]).arg("-std=c++20").args(cxxflags);
+        command.arg("-c").arg(&probe).arg("-o").arg(out_dir.join("cxx20_probe.o"));
         match run(&mut command) {
-            Ok(()) => return Ok(candidate.clone()),
+            Ok(()) => return Ok(candidate),
             Err(e) => {
-                failures.push_str(&format!("\n  `{}`: {}", candidate.join(" "), first_lines(&e, 6)))
+                failures.push_str(&format!("\n  `{}`: ", spaced(&candidate)));
+                // The first lines say why; the rest is the compiler's noise.
+                for (n, line) in e.trim().lines().enumerate() {
+                    if n == 6 {
+                        break;
+                    }
+                    if n > 0 {
+                        failures.push_str("\n    ");
+                    }
+                    failures.push_str(line);
+                }
             }
         }
     }
@@ -320,58 +425,59 @@ struct Unit {
 /// some of `sources` (whole, by absolute path, in the list's order), and
 /// returns them hot units first.
 fn write_unity_units(sources: &[Source], jobs: usize, dir: &Path) -> Result<Vec<Unit>, String> {
+    let plan = plan_units(sources, jobs);
     let mut units = Vec::new();
-    for mut planned in plan_units(sources, jobs) {
-        planned.members.sort_unstable();
+    for unit in 0..plan.costs.len() {
         let mut text =
             String::from("// Generated by velkan's build.rs: one unity unit of the engine.\n");
-        for i in planned.members {
-            text.push_str(&format!("#include \"{}\"\n", sources[i].path.display()));
+        for (i, source) in sources.iter().enumerate() {
+            if plan.unit_of[i] == unit {
+                text.push_str(&format!("#include \"{}\"\n", source.path.display()));
+            }
         }
-        let path = dir.join(format!("engine_unit_{}.cpp", units.len()));
-        fs::write(&path, text).map_err(|e| format!("{}: {e}", path.display()))?;
+        let path = dir.join(format!("engine_unit_{unit}.cpp"));
+        if let Err(e) = fs::write(&path, text) {
+            return Err(format!("{}: {e}", path.display()));
+        }
         let object = path.with_extension("o");
-        units.push(Unit { path, object, level: planned.level, cost: planned.cost });
+        units.push(Unit { path, object, level: plan.levels[unit], cost: plan.costs[unit] });
     }
     Ok(units)
 }
 
-/// A unity unit before it is written: its sources (indices into the list),
-/// its cost with the headers it parses, and its level.
-struct PlannedUnit {
-    members: Vec<usize>,
-    cost: u64,
-    level: &'static str,
+/// How the sources are shared out among the units: the unit of each source,
+/// and each unit's level and cost with the headers it parses.
+struct Plan {
+    unit_of: Vec<usize>,
+    levels: Vec<&'static str>,
+    costs: Vec<u64>,
 }
 
 /// The units of each level, hot first: for every count of units of each
 /// level, the level's sources are dealt out to them (`deal`), and the plan
 /// that costs least wins, counting its wall time (the longest job when `jobs`
 /// compilers take its units costliest first) and its CPU (CPU_PER_WALL).
-fn plan_units(sources: &[Source], jobs: usize) -> Vec<PlannedUnit> {
-    let mut hot = Vec::new();
-    let mut cold = Vec::new();
-    for (i, source) in sources.iter().enumerate() {
-        if source.hot {
-            hot.push(i);
-        } else {
-            cold.push(i);
-        }
+fn plan_units(sources: &[Source], jobs: usize) -> Plan {
+    let mut costs = Vec::new();
+    let mut hot = 0;
+    for source in sources {
+        costs.push(source.cost);
+        hot += source.hot as usize;
     }
-    let mut best = Vec::new();
+    let order = costliest_first(&costs);
+    let mut best = deal(sources, &order, hot.min(1), (sources.len() - hot).min(1));
     let mut best_cost = u64::MAX;
-    for hot_units in unit_counts(hot.len()) {
-        for cold_units in unit_counts(cold.len()) {
+    for hot_units in unit_counts(hot) {
+        for cold_units in unit_counts(sources.len() - hot) {
             if hot_units + cold_units > MAX_UNITS.max(2) {
                 break;
             }
-            let mut plan = deal(sources, &hot, hot_units, HOT_LEVEL);
-            plan.extend(deal(sources, &cold, cold_units, COLD_LEVEL));
-            let mut costs: Vec<u64> = Vec::new();
-            for unit in &plan {
-                costs.push(unit.cost);
+            let plan = deal(sources, &order, hot_units, cold_units);
+            let mut total = 0;
+            for cost in &plan.costs {
+                total += cost;
             }
-            let cost = CPU_PER_WALL * longest_job(&mut costs, jobs) + costs.iter().sum::<u64>();
+            let cost = CPU_PER_WALL * longest_job(&plan.costs, jobs) + total;
             if cost < best_cost {
                 best_cost = cost;
                 best = plan;
@@ -391,103 +497,169 @@ fn unit_counts(sources: usize) -> std::ops::RangeInclusive<usize> {
     }
 }
 
-/// `members` of `sources` dealt out to `count` units of `level`, costliest
-/// first to the unit that costs least so far.
-fn deal(
-    sources: &[Source],
-    members: &[usize],
-    count: usize,
-    level: &'static str,
-) -> Vec<PlannedUnit> {
-    let mut by_cost = members.to_vec();
-    by_cost.sort_by_key(|&i| std::cmp::Reverse(sources[i].cost));
-    let mut units = Vec::new();
-    for _ in 0..count {
-        units.push(PlannedUnit { members: Vec::new(), cost: UNIT_COST, level });
+/// The sources dealt out to `hot_units` hot and `cold_units` cold units,
+/// costliest first (`order`) to the unit of their level that costs least so
+/// far, so that the units of a level take about equally long.
+fn deal(sources: &[Source], order: &[usize], hot_units: usize, cold_units: usize) -> Plan {
+    let mut plan = Plan { unit_of: Vec::new(), levels: Vec::new(), costs: Vec::new() };
+    for _ in sources {
+        plan.unit_of.push(0);
     }
-    for i in by_cost {
-        let cheapest = cheapest(units.iter().map(|unit| unit.cost));
-        units[cheapest].cost += sources[i].cost;
-        units[cheapest].members.push(i);
+    for unit in 0..hot_units + cold_units {
+        plan.levels.push(if unit < hot_units { HOT_LEVEL } else { COLD_LEVEL });
+        plan.costs.push(UNIT_COST);
     }
-    units
+    for &i in order {
+        let (first, count) = if sources[i].hot { (0, hot_units) } else { (hot_units, cold_units) };
+        let unit = first + cheapest(&plan.costs[first..first + count]);
+        plan.costs[unit] += sources[i].cost;
+        plan.unit_of[i] = unit;
+    }
+    plan
 }
 
 /// How long `jobs` compilers take for units of `costs`, each taking the
-/// costliest unit left when it is free (as `compile_all` runs them). Sorts
-/// `costs`, costliest first.
-fn longest_job(costs: &mut [u64], jobs: usize) -> u64 {
-    costs.sort_unstable_by(|a, b| b.cmp(a));
-    let mut busy = vec![0; jobs.clamp(1, costs.len().max(1))];
-    for &cost in costs.iter() {
-        let free = cheapest(busy.iter().copied());
-        busy[free] += cost;
+/// costliest unit left when it is free, as `compile_all` runs them.
+fn longest_job(costs: &[u64], jobs: usize) -> u64 {
+    let mut busy: Vec<u64> = Vec::new();
+    while busy.len() < jobs.clamp(1, costs.len().max(1)) {
+        busy.push(0);
     }
-    busy.into_iter().max().unwrap_or(0)
+    for i in costliest_first(costs) {
+        let free = cheapest(&busy);
+        busy[free] += costs[i];
+    }
+    let mut longest = 0;
+    for job in busy {
+        longest = longest.max(job);
+    }
+    longest
+}
+
+/// The indices of `costs`, costliest first (equal costs in their order).
+fn costliest_first(costs: &[u64]) -> Vec<usize> {
+    let mut order: Vec<usize> = Vec::new();
+    for i in 0..costs.len() {
+        order.push(i);
+        let mut at = i;
+        while at > 0 && costs[order[at - 1]] < costs[i] {
+            order.swap(at - 1, at);
+            at -= 1;
+        }
+    }
+    order
 }
 
 /// The index of the least of `values` (the first of equals; 0 for none).
-fn cheapest(values: impl Iterator<Item = u64>) -> usize {
+fn cheapest(values: &[u64]) -> usize {
     let mut best = 0;
-    let mut least = u64::MAX;
-    for (i, value) in values.enumerate() {
-        if value < least {
-            least = value;
+    for i in 1..values.len() {
+        if values[i] < values[best] {
             best = i;
         }
     }
     best
 }
 
-/// Compiles each of `units` into its object file, `jobs` at a
-/// time, costliest first, and returns the objects in the units' order:
-/// hot code first, so that where an inline function of a header is
-/// compiled at both levels, the linker keeps its optimised copy.
+/// Compiles each of `units` into its object file, up to `jobs` compilers at
+/// a time, costliest first. Each compiler writes what it prints to a log
+/// beside its object, shown when it fails.
 fn compile_all(
     compiler: &[String],
-    flags: &[OsString],
+    includes: &[OsString],
     user_flags: &[String],
     units: &[Unit],
     jobs: usize,
-) -> Result<Vec<PathBuf>, String> {
-    let objects: Vec<PathBuf> = units.iter().map(|unit| unit.object.clone()).collect();
-    let mut order: Vec<usize> = (0..units.len()).collect();
-    order.sort_by_key(|&i| std::cmp::Reverse(units[i].cost));
-    let next = AtomicUsize::new(0);
-    let failures = Mutex::new(Vec::new());
-    thread::scope(|scope| {
-        for _ in 0..jobs.min(units.len()) {
-            scope.spawn(|| loop {
-                let n = next.fetch_add(1, Ordering::Relaxed);
-                if n >= order.len() {
+) -> Result<(), String> {
+    let mut costs = Vec::new();
+    for unit in units {
+        costs.push(unit.cost);
+    }
+    let order = costliest_first(&costs);
+    let mut running: Vec<(Child, usize)> = Vec::new();
+    let mut failures = String::new();
+    let mut next = 0;
+    while next < order.len() || !running.is_empty() {
+        if next < order.len() && running.len() < jobs {
+            let i = order[next];
+            next += 1;
+            match start_compile(compiler, includes, user_flags, &units[i]) {
+                Ok(child) => running.push((child, i)),
+                Err(e) => failures.push_str(&compile_failure(&units[i], &e)),
+            }
+            continue;
+        }
+        // With every unit started, wait for the oldest; otherwise for the
+        // first to finish, which frees a job for the next unit.
+        let mut finished = None;
+        if next == order.len() {
+            finished = Some((0, running[0].0.wait()));
+        } else {
+            for (k, (child, _)) in running.iter_mut().enumerate() {
+                match child.try_wait() {
+                    Ok(None) => {}
+                    Ok(Some(status)) => finished = Some((k, Ok(status))),
+                    Err(e) => finished = Some((k, Err(e))),
+                }
+                if finished.is_some() {
                     break;
                 }
-                let i = order[n];
-                let mut command = Command::new(&compiler[0]);
-                command
-                    .args(&compiler[1..])
-                    .args(flags)
-                    .arg(units[i].level)
-                    .args(user_flags)
-                    .arg("-c")
-                    .arg(&units[i].path)
-                    .arg("-o")
-                    .arg(&objects[i]);
-                if let Err(e) = run(&mut command) {
-                    failures
-                        .lock()
-                        .unwrap()
-                        .push(format!("compiling {} failed:\n{e}", units[i].path.display()));
-                }
-            });
+            }
         }
-    });
-    let failures = failures.into_inner().unwrap();
-    if failures.is_empty() {
-        Ok(objects)
-    } else {
-        Err(failures.join("\n"))
+        let (k, status) = match finished {
+            Some(finished) => finished,
+            None => {
+                thread::sleep(Duration::from_millis(5));
+                continue;
+            }
+        };
+        let (_, i) = running.remove(k);
+        let unit = &units[i];
+        match status {
+            Ok(status) if status.success() => {}
+            Ok(_) => {
+                let log = fs::read_to_string(unit.object.with_extension("log"));
+                failures.push_str(&compile_failure(unit, &log.unwrap_or_default()));
+            }
+            Err(e) => failures.push_str(&compile_failure(unit, &format!("waiting for it: {e}"))),
+        }
     }
+    if failures.is_empty() {
+        Ok(())
+    } else {
+        Err(failures.trim_end().to_string())
+    }
+}
+
+/// Starts the compiler on `unit`, its output to the unit's log. The user's
+/// flags come last so that they win (a later -O0 overrides ours).
+fn start_compile(
+    compiler: &[String],
+    includes: &[OsString],
+    user_flags: &[String],
+    unit: &Unit,
+) -> Result<Child, String> {
+    let log_path = unit.object.with_extension("log");
+    let log = match File::create(&log_path) {
+        Ok(log) => log,
+        Err(e) => return Err(format!("{}: {e}", log_path.display())),
+    };
+    let log_too = match log.try_clone() {
+        Ok(log) => log,
+        Err(e) => return Err(format!("{}: {e}", log_path.display())),
+    };
+    let mut command = Command::new(&compiler[0]);
+    command.args(&compiler[1..]).args(FLAGS).args(includes).arg(unit.level).args(user_flags);
+    command.arg("-c").arg(&unit.path).arg("-o").arg(&unit.object);
+    command.stdin(Stdio::null()).stdout(Stdio::from(log)).stderr(Stdio::from(log_too));
+    match command.spawn() {
+        Ok(child) => Ok(child),
+        Err(e) => Err(format!("cannot run it: {e}")),
+    }
+}
+
+fn compile_failure(unit: &Unit, output: &str) -> String {
+    format!("compiling {} failed:\n{output}\n", unit.path.display())
 }
 
 /// Runs `command`; on failure, its stderr (or why it could not start).
@@ -501,8 +673,4 @@ fn run(command: &mut Command) -> Result<(), String> {
         )),
         Err(e) => Err(format!("cannot run it: {e}")),
     }
-}
-
-fn first_lines(text: &str, count: usize) -> String {
-    text.trim().lines().take(count).collect::<Vec<_>>().join("\n    ")
 }
