@@ -235,6 +235,17 @@ pub(crate) struct Input {
     trees: Vec<Option<TokenTree>>,
 }
 
+impl Drop for Input {
+    /// The compiler frees every handle of an invocation when the macro
+    /// returns: dropping the trees one by one would only make a call back
+    /// to it per group.
+    fn drop(&mut self) {
+        // SAFETY: the trees are forgotten, not dropped twice; they hold
+        // handles and no memory of this process.
+        unsafe { self.trees.set_len(0) }
+    }
+}
+
 const SPAN_PARTS: u32 = 3;
 const PART_TREE: u32 = 0;
 const PART_OPEN: u32 = 1;
@@ -493,31 +504,28 @@ impl Input {
     }
 
     /// The span behind `handle`.
-    fn span_of(&self, handle: u32) -> Result<Span, String> {
+    fn span_of(&self, handle: u32) -> Option<Span> {
         let location = match handle & !abi::SPAN_MIXED_SITE_HYGIENE {
             abi::SPAN_CALL_SITE => Span::call_site(),
             abi::SPAN_MIXED_SITE => Span::mixed_site(),
             h => {
-                let unknown = || format!("unknown span handle {h}");
                 let offset = h - abi::SPAN_FIRST_INPUT;
-                let tree = self
-                    .trees
-                    .get((offset / SPAN_PARTS) as usize)
-                    .and_then(Option::as_ref)
-                    .ok_or_else(unknown)?;
+                let tree = match self.trees.get((offset / SPAN_PARTS) as usize) {
+                    Some(Some(tree)) => tree,
+                    _ => return None,
+                };
                 match (tree, offset % SPAN_PARTS) {
                     (tree, PART_TREE) => tree.span(),
                     (TokenTree::Group(group), PART_OPEN) => group.span_open(),
                     (TokenTree::Group(group), PART_CLOSE) => group.span_close(),
-                    _ => return Err(unknown()),
+                    _ => return None,
                 }
             }
         };
-        Ok(if handle & abi::SPAN_MIXED_SITE_HYGIENE != 0 {
-            Span::mixed_site().located_at(location)
-        } else {
-            location
-        })
+        if handle & abi::SPAN_MIXED_SITE_HYGIENE != 0 {
+            return Some(Span::mixed_site().located_at(location));
+        }
+        Some(location)
     }
 }
 
@@ -618,7 +626,7 @@ impl Output<'_> {
         // collected into vectors and turned into streams at once, which is
         // cheaper than extending a stream one tree at a time.
         let mut groups: Vec<OpenOutput> = Vec::new();
-        let mut pieces = Pieces::default();
+        let mut pieces = Pieces { streams: Vec::new(), trees: Vec::with_capacity(entries.len()) };
         // The groups and runs that repeat records name, by their Open or Run
         // entry, in entry order.
         let mut kept: Vec<(usize, Kept)> = Vec::new();
@@ -679,8 +687,13 @@ impl Output<'_> {
                             None => return Err(self.entry_error(i, "unknown delimiter")),
                         }
                     };
+                    // A group holds no more trees than entries.
+                    let inner = Pieces {
+                        streams: Vec::new(),
+                        trees: Vec::with_capacity(entry.inner_len as usize),
+                    };
                     groups.push(OpenOutput {
-                        parent: std::mem::take(&mut pieces),
+                        parent: std::mem::replace(&mut pieces, inner),
                         delimiter,
                         span,
                         open: i,
@@ -747,18 +760,20 @@ impl Output<'_> {
     }
 
     fn span_at(&self, index: usize, handle: u32) -> Result<Span, String> {
-        self.input.span_of(handle).map_err(|e| self.entry_error(index, &e))
+        match self.input.span_of(handle) {
+            Some(span) => Ok(span),
+            None => Err(self.entry_error(index, &format!("unknown span handle {handle}"))),
+        }
     }
 
     fn text_at(&self, index: usize, entry: &abi::Token) -> Result<&str, String> {
-        self.text(entry).map_err(|e| self.entry_error(index, &e))
-    }
-
-    fn text(&self, entry: &abi::Token) -> Result<&str, String> {
         // SAFETY: output texts live in engine memory (alive until drop) or
         // in the input's text (borrowed for as long as `self`).
         let bytes = unsafe { raw_text(entry.text, entry.text_len as usize) };
-        std::str::from_utf8(bytes).map_err(|_| "text is not UTF-8".to_string())
+        match std::str::from_utf8(bytes) {
+            Ok(text) => Ok(text),
+            Err(_) => Err(self.entry_error(index, "text is not UTF-8")),
+        }
     }
 }
 
