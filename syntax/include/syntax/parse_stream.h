@@ -205,6 +205,8 @@ class ParseStream {
   [[nodiscard]] auto tree_at(size_t n) const -> const Token*;
   // Records "expected `what`" at the next token.
   void fail_expected(StringView what) const;
+  // Records "expected `(`" (etc.) at the next token.
+  void fail_expected_group(Delimiter delimiter) const;
 
   const Token* pos_;
   const Token* end_;

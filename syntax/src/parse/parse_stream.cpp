@@ -1,27 +1,6 @@
 #include "syntax/parse_stream.h"
 
-#include "syntax/string.h"
-
 namespace syntax {
-
-namespace {
-
-// "`text`". Built by appending: g++ 12 warns (-Wrestrict, falsely) about
-// `"`" + String(text)` at -O2.
-auto backticked(StringView text) -> String {
-  String quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '`';
-  quoted += text;
-  quoted += '`';
-  return quoted;
-}
-
-}  // namespace
-
-void ParseState::fail(Error error) {
-  if (!error_) error_ = syntax::move(error);
-}
 
 ParseStream::ParseStream(TokenSlice trees, ParseState& state, Span end_span)
     : pos_(trees.data()),
@@ -67,10 +46,6 @@ auto ParseStream::expect_keyword(KeywordName word, Token& out) -> bool {
   if (out) return true;
   fail_expected(word.text());
   return false;
-}
-
-void ParseStream::fail_expected(StringView what) const {
-  fail_here("expected " + backticked(what));
 }
 
 auto ParseStream::expect_punct2(StringView op, Op2& out) -> bool {
@@ -132,7 +107,7 @@ auto ParseStream::expect_group(Delimiter delimiter, Token& open, Token& close,
 auto ParseStream::expect_group(Delimiter delimiter, Token& open, Token& close,
                                ParseStream& inner) -> bool {
   if (!peek_group(delimiter)) {
-    fail_here("expected " + String(open_delimiter_description(delimiter)));
+    fail_expected_group(delimiter);
     return false;
   }
   inner = take_group(open, close);
@@ -156,22 +131,9 @@ auto ParseStream::span_here() const -> Span {
   return is_empty() ? end_span_ : pos_->span();
 }
 
-void ParseStream::fail_here(StringView message) const {
-  if (is_empty()) {
-    state_->fail(
-        Error::at(end_span_, "unexpected end of input, " + String(message)));
-    return;
-  }
-  state_->fail(Error::at(pos_->span(), String(message)));
-}
-
-void ParseStream::fail_at(Span start, Span end, String message) const {
-  state_->fail(Error::between(start, end, syntax::move(message)));
-}
-
 auto ParseStream::expect_end() const -> bool {
   if (is_empty()) return true;
-  state_->fail(Error::at(pos_->span(), "unexpected token"));
+  fail_here("unexpected token");
   return false;
 }
 
@@ -267,27 +229,6 @@ void Lookahead::record(StringView text, bool backticked) {
   }
   if (count_ < sizeof(expected_) / sizeof(expected_[0]))
     expected_[count_++] = {text, backticked};
-}
-
-auto Lookahead::message() const -> String {
-  if (count_ == 0) return "unexpected token";
-  // "expected X", "expected X or Y", "expected one of: X, Y, Z".
-  String text = count_ > 2 ? "expected one of: " : "expected ";
-  for (size_t i = 0; i < count_; ++i) {
-    if (i > 0) text += count_ == 2 ? " or " : ", ";
-    const Expected& e = expected_[i];
-    if (e.backticked) text += '`';
-    text += e.text;
-    if (e.backticked) text += '`';
-  }
-  return text;
-}
-
-void Lookahead::fail() const { stream_.fail_here(message()); }
-
-void DepthGuard::fail_too_deep(const ParseStream& stream) {
-  stream.fail_here("nesting is too deep: the parser supports at most " +
-                   to_string(ParseState::kMaxDepth) + " levels");
 }
 
 auto open_delimiter_description(Delimiter delimiter) -> StringView {

@@ -39,21 +39,6 @@ auto peek_type_args_lt(const ParseStream& in, size_t n) -> bool {
   return !in.peek_punct("<=", n) && !in.peek_punct("<<=", n);
 }
 
-// `(A, B) -> C` or `(..)`, after an optional `::` already taken.
-auto parse_parenthesized_args(ParseStream& in, const Op2& colon2)
-    -> ParenthesizedArgs* {
-  auto* args = in.make<ParenthesizedArgs>();
-  args->colon2 = colon2;
-  ParseStream inner = in.take_group(args->paren_open, args->paren_close);
-  if (inner.peek_punct("..") && inner.peek(2).kind() == TokenKind::Absent) {
-    args->dots = inner.eat_punct2("..");
-  } else if (!parse_comma_list<parse_type>(inner, args->inputs)) {
-    return nullptr;
-  }
-  if (!detail::parse_return_type_no_bounds(in, args->output)) return nullptr;
-  return args;
-}
-
 // The generic arguments a segment takes in `style`, if any follow.
 auto parse_segment_args(ParseStream& in, PathStyle style, PathArguments*& out)
     -> bool {
@@ -69,7 +54,7 @@ auto parse_segment_args(ParseStream& in, PathStyle style, PathArguments*& out)
   if (angle) {
     out = parse_angle_bracketed_args(in, sep);
   } else {
-    out = parse_parenthesized_args(in, sep);
+    out = detail::parse_parenthesized_args(in, sep);
   }
   return out != nullptr;
 }
@@ -90,71 +75,6 @@ auto parse_segments(ParseStream& in, PathStyle style, Path& path) -> bool {
   }
 }
 
-auto parse_plain_path(ParseStream& in, PathStyle style) -> Path* {
-  auto* path = in.make<Path>();
-  path->leading_colon = in.eat_punct2("::");
-  if (!parse_segments(in, style, *path)) return nullptr;
-  return path;
-}
-
-// A path inside the invisible group of a `$path` fragment: the group must
-// hold exactly the path.
-auto parse_grouped_path(ParseStream& in, PathStyle style) -> Path* {
-  Token open;
-  Token close;
-  ParseStream inner = in.take_group(open, close);
-  Path* path = parse_plain_path(inner, style);
-  if (path == nullptr || !inner.expect_end()) return nullptr;
-  path->group_open = open;
-  path->group_close = close;
-  return path;
-}
-
-// `Item = T`, `N = 3`, `Item: Bound` once `ty` turned out to be the name of
-// an associated item: a single plain segment.
-auto parse_assoc_item_arg(ParseStream& in, Type* ty) -> GenericArgument* {
-  auto* type_path = dyn_cast<TypePath>(ty);
-  Path* path = type_path != nullptr ? type_path->path : nullptr;
-  if (path == nullptr || type_path->qself != nullptr ||
-      present(path->leading_colon) || path->group_open.present() ||
-      path->segments.size() != 1) {
-    in.fail_here("expected `,` or `>`");
-    return nullptr;
-  }
-  PathSegment* segment = path->segments[0];
-  if (in.peek().is_punct(':')) {
-    DepthGuard guard(in);
-    if (!guard) return nullptr;
-    auto* arg = in.make<GenericArgConstraint>();
-    arg->ident = segment->ident;
-    arg->generics = segment->arguments;
-    arg->colon = in.take();
-    if (!parse_bounds(in, arg->bounds, true)) return nullptr;
-    return arg;
-  }
-  Token eq = in.take();
-  if (peek_const_arg(in)) {
-    auto* arg = in.make<GenericArgAssocConst>();
-    arg->ident = segment->ident;
-    arg->generics = segment->arguments;
-    arg->eq = eq;
-    arg->expr = parse_const_arg(in);
-    return arg->expr != nullptr ? arg : nullptr;
-  }
-  auto* arg = in.make<GenericArgAssocType>();
-  arg->ident = segment->ident;
-  arg->generics = segment->arguments;
-  arg->eq = eq;
-  arg->ty = parse_type(in);
-  return arg->ty != nullptr ? arg : nullptr;
-}
-
-auto make_const_arg(ParseStream& in) -> GenericArgument* {
-  auto* arg = in.make<GenericArgConst>();
-  arg->expr = parse_const_arg(in);
-  return arg->expr != nullptr ? arg : nullptr;
-}
-
 auto parse_generic_arg(ParseStream& in) -> GenericArgument* {
   // `'a + Trait` is a (bare trait object) type.
   if (in.peek_lifetime() && !in.peek(in.lifetime_trees()).is_punct('+')) {
@@ -162,24 +82,18 @@ auto parse_generic_arg(ParseStream& in) -> GenericArgument* {
     in.expect_lifetime(arg->lifetime);
     return arg;
   }
-  if (peek_const_arg(in)) return make_const_arg(in);
+  if (peek_const_arg(in)) return detail::make_const_arg(in);
   Type* ty = nullptr;
   if (in.peek().is_open(Delimiter::None)) {
-    // A `$x` fragment: a type, or else an expression (`$e:expr`,
-    // `$l:literal`) standing as a const argument.
-    Speculation attempt(in);
-    ty = parse_type(attempt.stream());
-    if (ty == nullptr) {
-      attempt.roll_back();
-      return make_const_arg(in);
-    }
-    attempt.commit(in);
+    GenericArgument* const_arg = nullptr;
+    ty = detail::parse_fragment_arg_type(in, const_arg);
+    if (ty == nullptr) return const_arg;
   } else {
     ty = parse_type(in);
     if (ty == nullptr) return nullptr;
   }
   if (in.peek().is_punct('=') || in.peek().is_punct(':')) {
-    return parse_assoc_item_arg(in, ty);
+    return detail::parse_assoc_item_arg(in, ty);
   }
   auto* arg = in.make<GenericArgType>();
   arg->ty = ty;
@@ -188,31 +102,34 @@ auto parse_generic_arg(ParseStream& in) -> GenericArgument* {
 
 }  // namespace
 
+auto detail::make_const_arg(ParseStream& in) -> GenericArgument* {
+  auto* arg = in.make<GenericArgConst>();
+  arg->expr = parse_const_arg(in);
+  return arg->expr != nullptr ? arg : nullptr;
+}
+
+auto detail::parse_plain_path(ParseStream& in, PathStyle style) -> Path* {
+  auto* path = in.make<Path>();
+  path->leading_colon = in.eat_punct2("::");
+  if (!parse_segments(in, style, *path)) return nullptr;
+  return path;
+}
+
 auto parse_path(ParseStream& in, PathStyle style) -> Path* {
-  if (in.peek().is_open(Delimiter::None)) return parse_grouped_path(in, style);
-  return parse_plain_path(in, style);
+  if (in.peek().is_open(Delimiter::None)) {
+    return detail::parse_grouped_path(in, style);
+  }
+  return detail::parse_plain_path(in, style);
 }
 
 auto parse_qualified_path(ParseStream& in, PathStyle style, QSelf*& qself)
     -> Path* {
   qself = nullptr;
   if (!in.peek().is_punct('<')) return parse_path(in, style);
-  auto* q = in.make<QSelf>();
-  q->lt = in.take();
-  q->ty = parse_type(in);
-  if (q->ty == nullptr) return nullptr;
-  q->as_kw = in.eat_keyword("as");
-  if (q->as_kw.present()) {
-    q->trait_path = parse_path(in, PathStyle::Type);
-    if (q->trait_path == nullptr) return nullptr;
-  } else if (!in.peek().is_punct('>')) {
-    in.fail_here("expected `as` or `>`");
-    return nullptr;
-  }
-  if (!in.expect_punct1('>', q->gt)) return nullptr;
-  auto* path = in.make<Path>();
-  if (!in.expect_punct2("::", path->leading_colon)) return nullptr;
-  if (!parse_segments(in, style, *path)) return nullptr;
+  QSelf* q = detail::parse_qself(in);
+  if (q == nullptr) return nullptr;
+  Path* path = detail::parse_plain_path(in, style);
+  if (path == nullptr) return nullptr;
   qself = q;
   return path;
 }

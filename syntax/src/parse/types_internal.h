@@ -1,5 +1,5 @@
 // Helpers shared by the parsers of paths, types, bounds, generics and
-// attributes (path.cpp, ty.cpp, generics.cpp, attr.cpp).
+// attributes (path.cpp, path_rare.cpp, ty.cpp, generics.cpp, attr.cpp).
 #pragma once
 
 #include "syntax/parse.h"
@@ -29,5 +29,32 @@ auto parse_return_type_no_bounds(ParseStream& in, ReturnType*& out) -> bool;
 
 // `'a + 'b + ...`, possibly empty, trailing `+` allowed.
 void parse_lifetime_bounds(ParseStream& in, LifetimeList& out);
+
+// ---------------------------------------------------- paths (path.cpp)
+
+// A path without a qualified self or fragment group around it.
+auto parse_plain_path(ParseStream& in, PathStyle style) -> Path*;
+// A const generic argument (GenericArgConst).
+auto make_const_arg(ParseStream& in) -> GenericArgument*;
+
+// ----------------------------------- rarer forms of paths (path_rare.cpp)
+
+// `<T as Trait>` or `<T>` of a qualified path, requiring the `::` after it
+// (left in the stream).
+auto parse_qself(ParseStream& in) -> QSelf*;
+// `(A, B) -> C` or `(..)`, after an optional `::` already taken.
+auto parse_parenthesized_args(ParseStream& in, const Op2& colon2)
+    -> ParenthesizedArgs*;
+// A path inside the invisible group of a `$path` fragment: the group must
+// hold exactly the path.
+auto parse_grouped_path(ParseStream& in, PathStyle style) -> Path*;
+// `Item = T`, `N = 3`, `Item: Bound` once `ty` turned out to be the name of
+// an associated item: a single plain segment.
+auto parse_assoc_item_arg(ParseStream& in, Type* ty) -> GenericArgument*;
+// A `$x` fragment as a generic argument: its type, or else null with
+// `const_arg` the expression (`$e:expr`, `$l:literal`) standing as a const
+// argument (null after an error).
+auto parse_fragment_arg_type(ParseStream& in, GenericArgument*& const_arg)
+    -> Type*;
 
 }  // namespace syntax::detail
