@@ -200,48 +200,47 @@ auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
     BinOp op = peek_binop(in);
     if (op.kind == OpKind::None || op.prec < min) return lhs;
     if ((r & kStmtExpr) != 0 && is_block_like(lhs)) return lhs;
-    switch (op.kind) {
-      case OpKind::Cast: {
-        auto* cast = make_node<ExprCast>(in);
-        cast->expr = lhs;
-        cast->as_kw = take_token(in);
-        cast->ty = parse_type_no_bounds(in);
-        if (cast->ty == nullptr) return nullptr;
-        lhs = cast;
-        continue;
-      }
-      case OpKind::Range: {
-        // A range takes no further operator: `a..b..c` is an error.
-        auto* range = make_node<ExprRange>(in);
-        range->start = lhs;
-        return parse_range_limits(in, *range, r) ? range : nullptr;
-      }
-      case OpKind::Assign: {
-        auto* assign = make_node<ExprAssign>(in);
-        assign->left = lhs;
-        assign->eq = take_token(in);
-        assign->right = parse_expr_prec(in, Prec::Assign, r & kNoStruct);
-        if (assign->right == nullptr) return nullptr;
-        lhs = assign;
-        continue;
-      }
-      default:
-        break;
+    if (op.kind == OpKind::Cast) {
+      auto* cast = make_node<ExprCast>(in);
+      cast->expr = lhs;
+      cast->as_kw = take_token(in);
+      cast->ty = parse_type_no_bounds(in);
+      if (cast->ty == nullptr) return nullptr;
+      lhs = cast;
+      continue;
     }
-    if (op.kind == OpKind::Compare && is_comparison(lhs)) {
-      in.fail_here("comparison operators cannot be chained");
-      return nullptr;
+    if (op.kind == OpKind::Range) {
+      // A range takes no further operator: `a..b..c` is an error.
+      auto* range = make_node<ExprRange>(in);
+      range->start = lhs;
+      return parse_range_limits(in, *range, r) ? range : nullptr;
     }
-    auto* binary = make_node<ExprBinary>(in);
-    binary->left = lhs;
-    binary->op = take_op(in, op.len);
-    if (op.kind == OpKind::CompoundAssign) {
-      binary->right = parse_expr_prec(in, Prec::Assign, r & kNoStruct);
+    // Assignments are right-associative and keep only the struct literal
+    // restriction; other operators bind their right operand tighter.
+    bool assigns = op.prec == Prec::Assign;
+    Expr* expr = nullptr;
+    Expr** right = nullptr;
+    if (op.kind == OpKind::Assign) {
+      auto* assign = make_node<ExprAssign>(in);
+      assign->left = lhs;
+      assign->eq = take_token(in);
+      expr = assign;
+      right = &assign->right;
     } else {
-      binary->right = parse_expr_prec(in, next_prec(op.prec), r & ~kStmtExpr);
+      if (op.kind == OpKind::Compare && is_comparison(lhs)) {
+        in.fail_here("comparison operators cannot be chained");
+        return nullptr;
+      }
+      auto* binary = make_node<ExprBinary>(in);
+      binary->left = lhs;
+      binary->op = take_op(in, op.len);
+      expr = binary;
+      right = &binary->right;
     }
-    if (binary->right == nullptr) return nullptr;
-    lhs = binary;
+    *right = assigns ? parse_expr_prec(in, Prec::Assign, r & kNoStruct)
+                     : parse_expr_prec(in, next_prec(op.prec), r & ~kStmtExpr);
+    if (*right == nullptr) return nullptr;
+    lhs = expr;
   }
 }
 

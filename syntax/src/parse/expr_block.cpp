@@ -36,13 +36,11 @@ auto parse_arm(ParseStream& in) -> Arm* {
   // Like a statement, a block-like body ends the arm: no `,` needed.
   arm->body = parse_expr_prec(in, Prec::Lowest, kStmtExpr);
   if (arm->body == nullptr) return nullptr;
-  if (is_block_like(arm->body) || in.is_empty()) {
-    arm->comma = in.eat_punct1(',');
-  } else if (!in.peek().is_punct(',')) {
+  if (in.peek().is_punct(',')) {
+    arm->comma = take_token(in);
+  } else if (!is_block_like(arm->body) && !in.is_empty()) {
     in.fail_here("expected `,` following `match` arm");
     return nullptr;
-  } else {
-    arm->comma = take_token(in);
   }
   return arm;
 }
