@@ -178,7 +178,7 @@ class Token {
 
   // Predicates for the parser.
   [[nodiscard]] constexpr auto is_punct(char ch) const -> bool {
-    return kind_ == TokenKind::Punct && ch_ == ch;
+    return kind_and_ch() == pack(TokenKind::Punct, ch);
   }
   [[nodiscard]] constexpr auto is_ident() const -> bool {
     return kind_ == TokenKind::Ident;
@@ -206,7 +206,7 @@ class Token {
            static_cast<uint8_t>(edition) + 1 >= static_cast<uint8_t>(ch_);
   }
   [[nodiscard]] constexpr auto is_open(Delimiter delimiter) const -> bool {
-    return kind_ == TokenKind::Open && delimiter == this->delimiter();
+    return kind_and_ch() == pack(TokenKind::Open, static_cast<char>(delimiter));
   }
 
   // Same token: kind, text, raw flag, character, spacing, delimiter and
@@ -222,6 +222,30 @@ class Token {
   static constexpr uint8_t kJoint = 2;
 
   constexpr Token(TokenKind kind, Span span) : span_(span), kind_(kind) {}
+  // The kind and the character as one number, so that "this punctuation
+  // character" or "this delimiter's Open" is one compare of two bytes.
+  [[nodiscard]] static constexpr auto pack(TokenKind kind, char ch)
+      -> uint16_t {
+    auto low = static_cast<uint8_t>(kind);  // the first byte in memory
+    auto high = static_cast<uint8_t>(ch);
+    if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) {
+      low = static_cast<uint8_t>(ch);
+      high = static_cast<uint8_t>(kind);
+    }
+    return static_cast<uint16_t>(low | high << 8);
+  }
+  [[nodiscard]] constexpr auto kind_and_ch() const -> uint16_t {
+    if (__builtin_is_constant_evaluated()) return pack(kind_, ch_);
+    static_assert(__builtin_offsetof(Token, ch_) ==
+                  __builtin_offsetof(Token, kind_) + 1);
+    // The two bytes of the token's representation, read at once.
+    uint16_t both;
+    __builtin_memcpy(&both,
+                     reinterpret_cast<const unsigned char*>(this) +
+                         __builtin_offsetof(Token, kind_),
+                     sizeof both);
+    return both;
+  }
   [[nodiscard]] constexpr auto has_text() const -> bool {
     return kind_ == TokenKind::Ident || kind_ == TokenKind::Literal;
   }
@@ -238,10 +262,11 @@ class Token {
   // zero bytes and the many token fields of a new node are cleared at once.
   uint32_t origin_plus_one_ = 0;
   TokenKind kind_ = TokenKind::Absent;
-  uint8_t flags_ = 0;
   // Punctuation character; delimiter of Open/Close; for an identifier, 0 or
-  // 1 + the edition from which it is reserved (kKeywords).
+  // 1 + the edition from which it is reserved (kKeywords). Right after the
+  // kind: see kind_and_ch().
   char ch_ = 0;
+  uint8_t flags_ = 0;
   // See keyword().
   uint8_t keyword_ = 0;
 };
