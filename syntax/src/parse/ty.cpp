@@ -74,12 +74,14 @@ auto parse_more_bounds(ParseStream& in, BoundList& out) -> bool {
 // "`const` trait not allowed with `?` trait polarity modifier".
 [[gnu::cold, gnu::noinline]] void fail_polarity_clash(ParseStream& in,
                                                       const TraitBound& bound) {
-  const Token& first = bound.modifiers[0];
-  StringView clash = bound.lifetimes != nullptr          ? "`for<...>` binder"
-                     : first.is_punct('~')               ? "`~const` trait"
-                     : first.is_open(Delimiter::Bracket) ? "`[const]` trait"
-                     : first.keyword() == keyword_of("const") ? "`const` trait"
-                                                              : "`async` trait";
+  // Without a binder there is a modifier; with one there may be none.
+  const Token* first = bound.modifiers.begin();
+  StringView clash = bound.lifetimes != nullptr           ? "`for<...>` binder"
+                     : first->is_punct('~')               ? "`~const` trait"
+                     : first->is_open(Delimiter::Bracket) ? "`[const]` trait"
+                     : first->keyword() == keyword_of("const")
+                         ? "`const` trait"
+                         : "`async` trait";
   in.fail_here(String(clash) + " not allowed with `" + in.peek().ch() +
                "` trait polarity modifier");
 }
