@@ -171,6 +171,16 @@ void allow_unreachable_code(TokenBuilder& b) {
   });
 }
 
+// Records that the rewritten body broke, a fault of the engine.
+[[gnu::cold]] void fail_internal(Context context, syntax::StringView what,
+                                 const syntax::ParseState* scratch) {
+  syntax::String message("velkan: internal error: the rewritten body ");
+  message += what;
+  if (scratch != nullptr) message += scratch->error().message();
+  context.state().fail(
+      syntax::Error::at(Span::call_site(), syntax::move(message)));
+}
+
 }  // namespace
 
 void transform_block(Context context, const syntax::Signature& sig,
@@ -212,7 +222,8 @@ void transform_block(Context context, const syntax::Signature& sig,
         copied, context.state(), "return type");
     if (ret == nullptr) return;
     replace_impl_trait_with_infer(ret, arena);
-    auto ret_tokens = [&](TokenStream& out) { syntax::print(*ret, out); };
+    TokenStream ret_tokens;
+    syntax::print(*ret, ret_tokens);
     syntax::quote(inner,
                   "if let ::core::option::Option::Some(__ret) = "
                   "::core::option::Option::None::<#ret> {"
@@ -246,10 +257,7 @@ void transform_block(Context context, const syntax::Signature& sig,
   syntax::ParseStream in(future.entries(), scratch, Span::call_site());
   syntax::StmtList stmts;
   if (!syntax::parse_stmts(in, stmts)) {
-    context.state().fail(syntax::Error::at(
-        Span::call_site(),
-        "velkan: internal error: the rewritten body does not parse: " +
-            scratch.error().message()));
+    fail_internal(context, "does not parse: ", &scratch);
     return;
   }
   if (braced) {
@@ -258,10 +266,7 @@ void transform_block(Context context, const syntax::Signature& sig,
       if (stand_in.found == nullptr) stand_in.visit_stmt(stmt);
     }
     if (stand_in.found == nullptr) {
-      context.state().fail(syntax::Error::at(
-          Span::call_site(),
-          "velkan: internal error: the rewritten body lost the method's "
-          "statements"));
+      fail_internal(context, "lost the method's statements", nullptr);
       return;
     }
     stand_in.found->stmts = syntax::move(block.stmts);

@@ -22,9 +22,10 @@ using namespace fragments;
 
 namespace {
 
+// `lifetime: 'velkan` at `span`, followed by `+` and the bounds of `rest`
+// when there is one (which is left empty).
 auto lifetime_predicate(syntax::Arena& arena, const syntax::Lifetime& lifetime,
-                        Span span, bool trailing_plus,
-                        syntax::LifetimeList rest = {})
+                        Span span, syntax::LifetimeList* rest = nullptr)
     -> syntax::PredicateLifetime* {
   auto* predicate = arena.make<syntax::PredicateLifetime>();
   predicate->lifetime = lifetime;
@@ -32,9 +33,44 @@ auto lifetime_predicate(syntax::Arena& arena, const syntax::Lifetime& lifetime,
   predicate->bounds.pairs.push_back(
       arena,
       {velkan_lifetime(span),
-       trailing_plus ? Token::punct('+', Spacing::Alone, span) : Token()});
-  predicate->bounds.pairs.append(arena, rest.pairs);
+       rest != nullptr ? Token::punct('+', Spacing::Alone, span) : Token()});
+  if (rest != nullptr) {
+    predicate->bounds.pairs.append(arena, rest->pairs);
+    *rest = {};
+  }
   return predicate;
+}
+
+// Adds `lifetime: 'velkan` to the where clause.
+void add_outlives_velkan(syntax::Arena& arena, syntax::WhereClause& where,
+                         const syntax::Lifetime& lifetime) {
+  where.predicates.push(
+      arena, lifetime_predicate(arena, lifetime, lifetime.span()), comma());
+}
+
+// Declares `lifetime` among the generic parameters.
+void declare_lifetime(syntax::Arena& arena, syntax::Generics& generics,
+                      const syntax::Lifetime& lifetime) {
+  auto* param = arena.make<syntax::LifetimeParam>();
+  param->lifetime = lifetime;
+  generics.params.push(arena, param, comma());
+}
+
+// The predicate `name:` at `span`, for bounds to follow.
+auto type_predicate(syntax::Arena& arena, const syntax::Ident& name, Span span)
+    -> syntax::PredicateType* {
+  auto* predicate = arena.make<syntax::PredicateType>();
+  predicate->bounded_ty = make_type_path(arena, name);
+  predicate->colon = Token::punct(':', Spacing::Alone, span);
+  return predicate;
+}
+
+// A parameter's `:` leaves it (its bounds move to the where clause); its
+// span, or the parameter's own without one, is where they go.
+auto take_colon(Token& colon, Span otherwise) -> Span {
+  Span span = colon.present() ? colon.span() : otherwise;
+  colon = Token();
+  return span;
 }
 
 // ------------------------------------------------------------ signature
@@ -55,9 +91,7 @@ void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
   if (generics == nullptr) return;
   for (auto& pair : generics->params.pairs) {
     if (auto* param = syntax::dyn_cast<syntax::TypeParam>(pair.value)) {
-      Span span =
-          param->colon.present() ? param->colon.span() : param->ident.span();
-      param->colon = Token();
+      Span span = take_colon(param->colon, param->ident.span());
       if (!param->attrs.empty()) {
         param->bounds.push(
             arena,
@@ -65,9 +99,7 @@ void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
             Token::punct('+', Spacing::Alone, Span::call_site()));
         continue;
       }
-      auto* predicate = arena.make<syntax::PredicateType>();
-      predicate->bounded_ty = make_type_path(arena, param->ident);
-      predicate->colon = Token::punct(':', Spacing::Alone, span);
+      auto* predicate = type_predicate(arena, param->ident, span);
       predicate->bounds.pairs.push_back(
           arena, {make_lifetime_bound(arena, velkan_lifetime(span)),
                   Token::punct('+', Spacing::Alone, span)});
@@ -76,21 +108,17 @@ void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
       where.predicates.push(arena, predicate, comma());
     } else if (auto* param =
                    syntax::dyn_cast<syntax::LifetimeParam>(pair.value)) {
-      Span span =
-          param->colon.present() ? param->colon.span() : param->lifetime.span();
-      param->colon = Token();
+      Span span = take_colon(param->colon, param->lifetime.span());
       if (!param->attrs.empty()) {
         param->bounds.push(
             arena, velkan_lifetime(Span::call_site()),
             Token::punct('+', Spacing::Alone, Span::call_site()));
         continue;
       }
-      syntax::LifetimeList taken = syntax::move(param->bounds);
-      param->bounds = {};
-      where.predicates.push(arena,
-                            lifetime_predicate(arena, param->lifetime, span,
-                                               true, syntax::move(taken)),
-                            comma());
+      where.predicates.push(
+          arena,
+          lifetime_predicate(arena, param->lifetime, span, &param->bounds),
+          comma());
     }
   }
 }
@@ -100,10 +128,8 @@ auto self_predicate(syntax::Arena& arena,
                     const syntax::Vector<InferredBound>& bounds)
     -> syntax::PredicateType* {
   Span span = Span::call_site();
-  auto* predicate = arena.make<syntax::PredicateType>();
-  predicate->bounded_ty =
-      make_type_path(arena, syntax::Ident{Token::ident("Self", span)});
-  predicate->colon = Token::punct(':', Spacing::Alone, span);
+  auto* predicate =
+      type_predicate(arena, syntax::Ident{Token::ident("Self", span)}, span);
   Token plus = Token::punct('+', Spacing::Alone, span);
   for (InferredBound bound : bounds) {
     auto* trait = arena.make<syntax::TraitBound>();
@@ -173,15 +199,16 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
   sig.fn_kw.set_span(sig.async_kw.span());
   sig.async_kw = Token();
 
-  // The declared return, or `-> ()` at the call site.
-  TokenStream ret_arrow;
+  // The declared return, or `-> ()` at the call site: its arrow starts the
+  // new return type.
+  TokenStream output;
   TokenStream ret_type;
   if (sig.output != nullptr) {
-    syntax::print_token(sig.output->arrow[0], ret_arrow);
-    syntax::print_token(sig.output->arrow[1], ret_arrow);
+    syntax::print_token(sig.output->arrow[0], output);
+    syntax::print_token(sig.output->arrow[1], output);
     syntax::print(*sig.output->ty, ret_type);
   } else {
-    TokenBuilder(ret_arrow).push_punct("->");
+    TokenBuilder(output).push_punct("->");
     ret_type.push_group(Delimiter::Parenthesis, Span::call_site(), {});
   }
 
@@ -201,10 +228,7 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
   bound_own_params(arena, sig.generics, where);
   for (syntax::LifetimeParam* param :
        context.lifetimes(lifetimes.explicit_lifetimes)) {
-    where.predicates.push(arena,
-                          lifetime_predicate(arena, param->lifetime,
-                                             param->lifetime.span(), false),
-                          comma());
+    add_outlives_velkan(arena, where, param->lifetime);
   }
 
   // Angle brackets: `<` at the name, `>` at the argument list.
@@ -219,16 +243,10 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
 
   // Declare the named lifetimes, then `'velkan`.
   for (const syntax::Lifetime& lifetime : lifetimes.elided) {
-    auto* param = arena.make<syntax::LifetimeParam>();
-    param->lifetime = lifetime;
-    generics.params.push(arena, param, comma());
-    where.predicates.push(
-        arena, lifetime_predicate(arena, lifetime, lifetime.span(), false),
-        comma());
+    declare_lifetime(arena, generics, lifetime);
+    add_outlives_velkan(arena, where, lifetime);
   }
-  auto* velkan_param = arena.make<syntax::LifetimeParam>();
-  velkan_param->lifetime = velkan_lifetime(Span::call_site());
-  generics.params.push(arena, velkan_param, comma());
+  declare_lifetime(arena, generics, velkan_lifetime(Span::call_site()));
 
   // `Self` outlives the future too, with the bounds it needs.
   if (has_self) {
@@ -242,8 +260,6 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
   // The arguments lose `mut` and `ref` and get plain names; then the return
   // type becomes the pinned, boxed future.
   normalise_args(arena, sig);
-  TokenStream output;
-  output.append(ret_arrow.entries());
   syntax::quote(output,
                 not_send ? "::core::pin::Pin<Box<dyn ::core::future::Future<"
                            "Output = #ret> + 'velkan>>"

@@ -21,6 +21,13 @@ auto has_visibility(const Visibility* vis) -> bool {
   return in.peek_punct(op, n);
 }
 
+[[gnu::noinline]] auto take_next(ParseStream& in) -> Token { return in.take(); }
+
+[[gnu::noinline]] auto expect_punct_char(ParseStream& in, char ch, Token& out)
+    -> bool {
+  return in.expect_punct1(ch, out);
+}
+
 void fail_at_span(const ParseStream& in, Span span, StringView message) {
   in.state().fail(Error::at(span, String(message)));
 }
@@ -36,7 +43,7 @@ void fail_quoting(const ParseStream& in, const Token& word,
 
 auto parse_eq_expr(ParseStream& in, Token& eq, Expr*& expr) -> bool {
   if (!in.peek_punct("=")) return true;
-  eq = in.take();
+  eq = take_next(in);
   expr = parse_expr(in);
   return expr != nullptr;
 }
@@ -44,7 +51,7 @@ auto parse_eq_expr(ParseStream& in, Token& eq, Expr*& expr) -> bool {
 auto parse_colon_bounds(ParseStream& in, Token& colon, BoundList& bounds)
     -> bool {
   if (!in.peek_punct(":") || in.peek_punct("::")) return true;
-  colon = in.take();
+  colon = take_next(in);
   return parse_bounds(in, bounds, /*allow_empty=*/true);
 }
 
@@ -144,7 +151,7 @@ auto peek_use_name(const ParseStream& in) -> bool {
 // `_` or an identifier, as the name of a constant or a rename.
 auto expect_ident_or_underscore(ParseStream& in, Ident& out) -> bool {
   if (in.peek_keyword("_")) {
-    out.token = in.take();
+    out.token = take_next(in);
     return true;
   }
   return in.expect_ident(out);
@@ -155,7 +162,7 @@ auto parse_use_tree(ParseStream& in) -> UseTree* {
   if (!guard) return nullptr;
   if (peek_use_name(in) || in.peek_punct("::")) {
     Ident ident;
-    if (!in.peek_punct("::")) ident.token = in.take();
+    if (!in.peek_punct("::")) ident.token = take_next(in);
     if (in.peek_punct("::")) {
       auto* path = in.make<UsePath>();
       path->ident = ident;
@@ -166,7 +173,7 @@ auto parse_use_tree(ParseStream& in) -> UseTree* {
     if (in.peek_keyword("as")) {
       auto* rename = in.make<UseRename>();
       rename->ident = ident;
-      rename->as_kw = in.take();
+      rename->as_kw = take_next(in);
       if (!expect_ident_or_underscore(in, rename->rename)) return nullptr;
       return rename;
     }
@@ -176,7 +183,7 @@ auto parse_use_tree(ParseStream& in) -> UseTree* {
   }
   if (in.peek_punct("*")) {
     auto* glob = in.make<UseGlob>();
-    glob->star = in.take();
+    glob->star = take_next(in);
     return glob;
   }
   if (in.peek_group(Delimiter::Brace)) {
@@ -194,10 +201,10 @@ auto parse_use_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
   auto* item = in.make<ItemUse>();
   item->attrs = syntax::move(attrs);
   item->vis = vis;
-  item->use_kw = in.take();
+  item->use_kw = take_next(in);
   item->leading_colon = in.eat_punct2("::");
   item->tree = parse_use_tree(in);
-  if (item->tree == nullptr || !in.expect_punct1(';', item->semi)) {
+  if (item->tree == nullptr || !expect_punct_char(in, ';', item->semi)) {
     return nullptr;
   }
   return item;
@@ -209,11 +216,11 @@ auto parse_mod_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
   item->attrs = syntax::move(attrs);
   item->vis = vis;
   item->unsafe_kw = in.eat_keyword("unsafe");
-  item->mod_kw = in.take();
+  item->mod_kw = take_next(in);
   if (!in.expect_ident(item->ident)) return nullptr;
   Lookahead lookahead(in);
   if (lookahead.peek_punct(";")) {
-    item->semi = in.take();
+    item->semi = take_next(in);
     return item;
   }
   if (lookahead.peek_group(Delimiter::Brace)) {
@@ -233,18 +240,18 @@ auto parse_extern_crate_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
   auto* item = in.make<ItemExternCrate>();
   item->attrs = syntax::move(attrs);
   item->vis = vis;
-  item->extern_kw = in.take();
-  item->crate_kw = in.take();
+  item->extern_kw = take_next(in);
+  item->crate_kw = take_next(in);
   if (in.peek_keyword("self")) {
-    item->ident.token = in.take();
+    item->ident.token = take_next(in);
   } else if (!in.expect_ident(item->ident)) {
     return nullptr;
   }
   if (in.peek_keyword("as")) {
-    item->as_kw = in.take();
+    item->as_kw = take_next(in);
     if (!expect_ident_or_underscore(in, item->rename)) return nullptr;
   }
-  if (!in.expect_punct1(';', item->semi)) return nullptr;
+  if (!expect_punct_char(in, ';', item->semi)) return nullptr;
   return item;
 }
 
@@ -264,16 +271,16 @@ auto parse_const_rest(ParseStream& in, Attrs&& attrs, Visibility* vis,
   item->attrs = syntax::move(attrs);
   item->vis = vis;
   item->default_kw = default_kw;
-  item->const_kw = in.take();
+  item->const_kw = take_next(in);
   if (!expect_ident_or_underscore(in, item->ident)) return nullptr;
   if (!parse_generics(in, item->generics)) return nullptr;
-  if (!in.expect_punct1(':', item->colon)) return nullptr;
+  if (!expect_punct_char(in, ':', item->colon)) return nullptr;
   item->ty = parse_type(in);
   if (item->ty == nullptr || !parse_eq_expr(in, item->eq, item->expr) ||
       !parse_where_clause(in, item->where_clause)) {
     return nullptr;
   }
-  if (!in.expect_punct1(';', item->semi)) return nullptr;
+  if (!expect_punct_char(in, ';', item->semi)) return nullptr;
   return item;
 }
 
@@ -283,17 +290,17 @@ auto parse_static_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
   item->attrs = syntax::move(attrs);
   item->vis = vis;
   if (in.peek_keyword("unsafe") || in.peek_keyword("safe")) {
-    item->safety_kw = in.take();
+    item->safety_kw = take_next(in);
   }
-  item->static_kw = in.take();
+  item->static_kw = take_next(in);
   item->mut_kw = in.eat_keyword("mut");
   if (!in.expect_ident(item->ident)) return nullptr;
-  if (!in.expect_punct1(':', item->colon)) return nullptr;
+  if (!expect_punct_char(in, ':', item->colon)) return nullptr;
   item->ty = parse_type(in);
   if (item->ty == nullptr || !parse_eq_expr(in, item->eq, item->expr)) {
     return nullptr;
   }
-  if (!in.expect_punct1(';', item->semi)) return nullptr;
+  if (!expect_punct_char(in, ';', item->semi)) return nullptr;
   return item;
 }
 
@@ -304,7 +311,7 @@ auto parse_type_rest(ParseStream& in, Attrs&& attrs, Visibility* vis,
   item->attrs = syntax::move(attrs);
   item->vis = vis;
   item->default_kw = default_kw;
-  item->type_kw = in.take();
+  item->type_kw = take_next(in);
   if (!in.expect_ident(item->ident)) return nullptr;
   if (!parse_generics(in, item->generics)) return nullptr;
   if (!parse_colon_bounds(in, item->colon, item->bounds) ||
@@ -312,12 +319,12 @@ auto parse_type_rest(ParseStream& in, Attrs&& attrs, Visibility* vis,
     return nullptr;
   }
   if (in.peek_punct("=")) {
-    item->eq = in.take();
+    item->eq = take_next(in);
     item->ty = parse_type(in);
     if (item->ty == nullptr) return nullptr;
     if (!parse_where_clause(in, item->trailing_where_clause)) return nullptr;
   }
-  if (!in.expect_punct1(';', item->semi)) return nullptr;
+  if (!expect_punct_char(in, ';', item->semi)) return nullptr;
   return item;
 }
 
@@ -332,7 +339,7 @@ auto parse_macro_item_rest(ParseStream& in, Attrs&& attrs) -> ItemMacro* {
   // Parenthesized and bracketed invocations end in `;`; braces end the
   // item by themselves.
   if (!item->mac->delim_open.is_open(Delimiter::Brace) &&
-      !in.expect_punct1(';', item->semi)) {
+      !expect_punct_char(in, ';', item->semi)) {
     return nullptr;
   }
   return item;
@@ -341,7 +348,7 @@ auto parse_macro_item_rest(ParseStream& in, Attrs&& attrs) -> ItemMacro* {
 // `macro name(..) { .. }` and `macro name { .. }`, kept as raw tokens.
 auto parse_macro2_rest(ParseStream& in, const Attrs& attrs, const Token* start)
     -> ItemVerbatim* {
-  in.take();  // `macro`
+  take_next(in);  // `macro`
   Ident name;
   if (!in.expect_ident(name)) return nullptr;
   Token open, close;
@@ -366,7 +373,7 @@ auto parse_reuse_rest(ParseStream& in, const Attrs& attrs, const Token* start)
   bool after_colon2 = false;
   while (!in.is_empty()) {
     if (in.peek_punct(";")) {
-      in.take();
+      take_next(in);
       return make_verbatim(in, attrs, start);
     }
     // The body; a brace group after `::` is a list of names.
@@ -390,7 +397,7 @@ auto parse_to_semi(ParseStream& in, const Attrs& attrs, const Token* start)
   TokenList tokens;
   while (!in.is_empty() && !in.peek_punct(";")) in.take_tree(tokens);
   Token semi;
-  if (!in.expect_punct1(';', semi)) return nullptr;
+  if (!expect_punct_char(in, ';', semi)) return nullptr;
   return make_verbatim(in, attrs, start);
 }
 
@@ -650,7 +657,7 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   Visibility* vis = parse_visibility(in);
   if (vis == nullptr) return nullptr;
   Token default_kw;
-  if (peek_default(in)) default_kw = in.take();
+  if (peek_default(in)) default_kw = take_next(in);
 
   if (peek_fn(in, 0)) {
     return parse_fn_rest(in, syntax::move(attrs), vis, default_kw, context,
@@ -664,7 +671,7 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
   switch (kind) {
     case ItemStart::ConstBlock:
       // `const { .. }` among items: a const block item.
-      in.take();
+      take_next(in);
       skip_group(in);
       return make_verbatim(in, attrs, start);
     case ItemStart::TypeConst:

@@ -14,10 +14,10 @@ auto parse_named_field(ParseStream& in) -> Field* {
   field->vis = parse_visibility(in);
   if (field->vis == nullptr) return nullptr;
   if (in.peek_keyword("unsafe") && in.peek_ident(1)) {
-    field->unsafe_kw = in.take();
+    field->unsafe_kw = take_next(in);
   }
   if (!in.expect_ident(field->ident)) return nullptr;
-  if (!in.expect_punct1(':', field->colon)) return nullptr;
+  if (!expect_punct_char(in, ':', field->colon)) return nullptr;
   field->ty = parse_type(in);
   if (field->ty == nullptr ||
       !parse_eq_expr(in, field->eq, field->default_expr)) {
@@ -80,7 +80,7 @@ auto parse_struct_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
   auto* item = in.make<ItemStruct>();
   item->attrs = syntax::move(attrs);
   item->vis = vis;
-  item->struct_kw = in.take();
+  item->struct_kw = take_next(in);
   if (!in.expect_ident(item->ident)) return nullptr;
   if (!parse_generics(in, item->generics)) return nullptr;
   if (!parse_where_clause(in, item->where_clause)) return nullptr;
@@ -95,7 +95,7 @@ auto parse_struct_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
     return item->fields != nullptr ? item : nullptr;
   }
   if (lookahead.peek_punct(";")) {
-    item->semi = in.take();
+    item->semi = take_next(in);
     return item;
   }
   // A tuple struct takes its where clause after the fields.
@@ -104,7 +104,7 @@ auto parse_struct_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
     item->fields = parse_fields_unnamed(in);
     if (item->fields == nullptr) return nullptr;
     if (!parse_where_clause(in, item->tuple_where_clause)) return nullptr;
-    if (!in.expect_punct1(';', item->semi)) return nullptr;
+    if (!expect_punct_char(in, ';', item->semi)) return nullptr;
     return item;
   }
   lookahead.fail();
@@ -116,7 +116,7 @@ auto parse_enum_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
   auto* item = in.make<ItemEnum>();
   item->attrs = syntax::move(attrs);
   item->vis = vis;
-  item->enum_kw = in.take();
+  item->enum_kw = take_next(in);
   if (!in.expect_ident(item->ident)) return nullptr;
   if (!parse_generics(in, item->generics)) return nullptr;
   if (!parse_where_clause(in, item->where_clause)) return nullptr;
@@ -132,7 +132,7 @@ auto parse_union_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
   auto* item = in.make<ItemUnion>();
   item->attrs = syntax::move(attrs);
   item->vis = vis;
-  item->union_kw = in.take();
+  item->union_kw = take_next(in);
   if (!in.expect_ident(item->ident)) return nullptr;
   if (!parse_generics(in, item->generics)) return nullptr;
   if (!parse_where_clause(in, item->where_clause)) return nullptr;

@@ -38,20 +38,20 @@ auto parse_receiver(ParseStream& in, Attrs&& attrs) -> Receiver* {
   auto* receiver = in.make<Receiver>();
   receiver->attrs = syntax::move(attrs);
   if (in.peek_punct("&")) {
-    receiver->and_token = in.take();
+    receiver->and_token = take_next(in);
     if (in.peek_lifetime() && !in.expect_lifetime(receiver->lifetime)) {
       return nullptr;
     }
     if (peek_pin(in, 0)) {
-      receiver->pin_kw = in.take();
+      receiver->pin_kw = take_next(in);
       receiver->const_kw = in.eat_keyword("const");
     }
   }
   receiver->mut_kw = in.eat_keyword("mut");
-  receiver->self_kw = in.take();
+  receiver->self_kw = take_next(in);
   if (!receiver->and_token.present() && in.peek_punct(":") &&
       !in.peek_punct("::")) {
-    receiver->colon = in.take();
+    receiver->colon = take_next(in);
     receiver->ty = parse_type(in);
     if (receiver->ty == nullptr) return nullptr;
   }
@@ -103,7 +103,7 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
       Token colon;
       if (!anonymous && !in.peek_punct("...")) {
         pat = parse_pat_no_top_alt(in);
-        if (pat == nullptr || !in.expect_punct1(':', colon)) return false;
+        if (pat == nullptr || !expect_punct_char(in, ':', colon)) return false;
       }
       Type* ty = nullptr;
       if (!anonymous && in.peek_punct("...")) {
@@ -135,7 +135,8 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
       typed->ty = ty;
       arg = typed;
     }
-    if (!comma.present() && !in.is_empty() && !in.expect_punct1(',', comma)) {
+    if (!comma.present() && !in.is_empty() &&
+        !expect_punct_char(in, ',', comma)) {
       return false;
     }
     sig.inputs.pairs.push_back(in.arena(), {arg, comma});
@@ -147,8 +148,8 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
 
 auto parse_abi(ParseStream& in) -> Abi* {
   auto* abi = in.make<Abi>();
-  abi->extern_kw = in.take();
-  if (in.peek_literal()) abi->name = in.take();
+  abi->extern_kw = take_next(in);
+  if (in.peek_literal()) abi->name = take_next(in);
   return abi;
 }
 
@@ -157,11 +158,11 @@ auto parse_signature_in(ParseStream& in, ItemContext context) -> Signature* {
   sig->const_kw = in.eat_keyword("const");
   sig->async_kw = in.eat_keyword("async");
   if (in.peek_keyword("gen") && peek_fn(in, 1)) {
-    sig->gen_kw = in.take();
+    sig->gen_kw = take_next(in);
   }
   if (in.peek_keyword("unsafe") ||
       (in.peek_keyword("safe") && peek_fn(in, 1))) {
-    sig->unsafe_kw = in.take();
+    sig->unsafe_kw = take_next(in);
   }
   if (in.peek_keyword("extern")) sig->abi = parse_abi(in);
   if (!in.expect_keyword("fn", sig->fn_kw)) return nullptr;
@@ -193,7 +194,7 @@ auto parse_fn_rest(ParseStream& in, Attrs&& attrs, Visibility* vis,
     block = parse_block(in);
     if (block == nullptr) return nullptr;
   } else if (lookahead.peek_punct(";")) {
-    semi = in.take();
+    semi = take_next(in);
     // An impl block's method without a body stays raw tokens, which the
     // macro parses as a bodiless method of its own.
     if (context == ItemContext::Impl) return make_verbatim(in, attrs, start);

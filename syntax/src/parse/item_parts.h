@@ -35,6 +35,10 @@ auto make_verbatim(const ParseStream& in, const Attrs& attrs,
 }
 [[nodiscard]] auto peek_punct_at(const ParseStream& in, StringView op, size_t n)
     -> bool;
+// ParseStream::take and expect_punct1, out of line for the same reason.
+auto take_next(ParseStream& in) -> Token;
+[[nodiscard]] auto expect_punct_char(ParseStream& in, char ch, Token& out)
+    -> bool;
 
 // An identifier that can name things (ParseStream::peek_ident) in the
 // token `t` of `in`.

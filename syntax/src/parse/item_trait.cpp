@@ -64,10 +64,10 @@ auto parse_trait_alias_rest(ParseStream& in, Attrs&& attrs, Visibility* vis,
   alias->trait_kw = head->trait_kw;
   alias->ident = head->ident;
   alias->generics = head->generics;
-  alias->eq = in.take();
+  alias->eq = take_next(in);
   if (!parse_bounds(in, alias->bounds, /*allow_empty=*/true)) return nullptr;
   if (!parse_where_clause(in, alias->where_clause)) return nullptr;
-  if (!in.expect_punct1(';', alias->semi)) return nullptr;
+  if (!expect_punct_char(in, ';', alias->semi)) return nullptr;
   return alias;
 }
 
@@ -101,7 +101,7 @@ auto parse_trait_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
   item->const_kw = in.eat_keyword("const");
   item->unsafe_kw = in.eat_keyword("unsafe");
   if (in.peek_keyword("auto") && in.peek_keyword("trait", 1)) {
-    item->auto_kw = in.take();
+    item->auto_kw = take_next(in);
   }
   if (!in.expect_keyword("trait", item->trait_kw)) return nullptr;
   if (!in.expect_ident(item->ident)) return nullptr;
@@ -135,7 +135,7 @@ auto parse_impl_rest(ParseStream& in, Attrs&& attrs, Token default_kw)
   // of an inherent impl.
   if (in.peek_punct("!") && !in.peek_group(Delimiter::Brace, 1) &&
       !in.peek_keyword("where", 1)) {
-    item->bang = in.take();
+    item->bang = take_next(in);
     item->trait_path = parse_path(in, PathStyle::Type);
     if (item->trait_path == nullptr ||
         !in.expect_keyword("for", item->for_kw)) {
@@ -151,7 +151,7 @@ auto parse_impl_rest(ParseStream& in, Attrs&& attrs, Token default_kw)
         fail_at_span(in, type_start, "expected a trait, found type");
         return nullptr;
       }
-      item->for_kw = in.take();
+      item->for_kw = take_next(in);
     } else {
       item->self_ty = ty;
     }
