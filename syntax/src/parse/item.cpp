@@ -50,7 +50,7 @@ auto parse_eq_expr(ParseStream& in, Token& eq, Expr*& expr) -> bool {
 
 auto parse_colon_bounds(ParseStream& in, Token& colon, BoundList& bounds)
     -> bool {
-  if (!in.peek_punct(":") || in.peek_punct("::")) return true;
+  if (!in.peek_punct(":") || peek_punct_at(in, "::", 0)) return true;
   colon = take_next(in);
   return parse_bounds(in, bounds, /*allow_empty=*/true);
 }
@@ -160,10 +160,10 @@ auto expect_ident_or_underscore(ParseStream& in, Ident& out) -> bool {
 auto parse_use_tree(ParseStream& in) -> UseTree* {
   DepthGuard guard(in);
   if (!guard) return nullptr;
-  if (peek_use_name(in) || in.peek_punct("::")) {
+  if (peek_use_name(in) || peek_punct_at(in, "::", 0)) {
     Ident ident;
-    if (!in.peek_punct("::")) ident.token = take_next(in);
-    if (in.peek_punct("::")) {
+    if (!peek_punct_at(in, "::", 0)) ident.token = take_next(in);
+    if (peek_punct_at(in, "::", 0)) {
       auto* path = in.make<UsePath>();
       path->ident = ident;
       path->colon2 = in.eat_punct2("::");
@@ -377,7 +377,7 @@ auto parse_reuse_rest(ParseStream& in, const Attrs& attrs, const Token* start)
       return make_verbatim(in, attrs, start);
     }
     // The body; a brace group after `::` is a list of names.
-    if (in.peek_punct("::")) {
+    if (peek_punct_at(in, "::", 0)) {
       in.eat_punct2("::");
       after_colon2 = true;
       continue;
@@ -404,7 +404,7 @@ auto parse_to_semi(ParseStream& in, const Attrs& attrs, const Token* start)
 // A macro invocation: a path of names, then `!`.
 auto peek_macro_path(const ParseStream& in) -> bool {
   size_t n = 0;
-  if (in.peek_punct("::")) n = 2;
+  if (peek_punct_at(in, "::", 0)) n = 2;
   for (;;) {
     const Token& name = in.peek(n);
     if (!is_use_name(in, name) && !name.is_open(Delimiter::None)) break;

@@ -50,7 +50,7 @@ auto parse_receiver(ParseStream& in, Attrs&& attrs) -> Receiver* {
   receiver->mut_kw = in.eat_keyword("mut");
   receiver->self_kw = take_next(in);
   if (!receiver->and_token.present() && in.peek_punct(":") &&
-      !in.peek_punct("::")) {
+      !peek_punct_at(in, "::", 0)) {
     receiver->colon = take_next(in);
     receiver->ty = parse_type(in);
     if (receiver->ty == nullptr) return nullptr;
@@ -64,7 +64,7 @@ auto parse_receiver(ParseStream& in, Attrs&& attrs) -> Receiver* {
 auto is_named_param(const ParseStream& in) -> bool {
   if (in.peek_group(Delimiter::None)) return true;
   size_t n = 0;
-  if (in.peek_punct("&&")) {
+  if (peek_punct_at(in, "&&", 0)) {
     n = 2;
   } else if (in.peek_punct("&") || in.peek_keyword("mut")) {
     n = 1;
@@ -97,16 +97,17 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
     } else {
       // `pattern: Type`, a bare type (an anonymous parameter), or `...`
       // with or without a pattern.
-      bool anonymous =
-          anonymous_allowed && !in.peek_punct("...") && !is_named_param(in);
+      bool dots = peek_punct_at(in, "...", 0);
+      bool anonymous = anonymous_allowed && !dots && !is_named_param(in);
       Pat* pat = nullptr;
       Token colon;
-      if (!anonymous && !in.peek_punct("...")) {
+      if (!anonymous && !dots) {
         pat = parse_pat_no_top_alt(in);
         if (pat == nullptr || !expect_punct_char(in, ':', colon)) return false;
+        dots = peek_punct_at(in, "...", 0);
       }
       Type* ty = nullptr;
-      if (!anonymous && in.peek_punct("...")) {
+      if (dots) {
         Op3 dots = in.eat_punct("...");
         comma = in.eat_punct1(',');
         if (in.is_empty()) {
