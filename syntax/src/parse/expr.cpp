@@ -13,6 +13,7 @@
 // ExprField whose member_index is the literal `0.1`.
 #include "expr_parts.h"
 #include "syntax/string_view.h"
+#include "types_internal.h"
 
 namespace syntax {
 
@@ -758,12 +759,6 @@ auto parse_operand(ParseStream& in, Restrictions r) -> Expr* {
 
 // ------------------------------------------------------ postfix chains
 
-// A field or method name: an identifier, or a path keyword the compiler
-// accepts there (`x.self`).
-auto peek_member_name(const ParseStream& in) -> bool {
-  return in.peek_ident() || is_path_keyword(in.peek());
-}
-
 // The member after `.`: `.await`, `.name`, `.name::<T>(args)`, `.0`;
 // postfix `.match {}`, `.use` and `.yield` keep the whole chain raw. `dot`
 // is Absent after a tuple index written `0.` (`x.0. await`), whose literal
@@ -798,7 +793,8 @@ auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
     if (!field->member_index.text().ends_with('.')) return field;
     return parse_member(in, field, Token{}, start);
   }
-  if (!peek_member_name(in)) {
+  // A field or method name is a path segment's (`x.self` included).
+  if (!detail::peek_segment_ident(in)) {
     in.fail_here(dot.present() ? "expected identifier or tuple index"
                                : "expected identifier");
     return nullptr;
@@ -1000,18 +996,6 @@ auto node_memory(const ParseStream& in, size_t size, size_t align) -> void* {
 
 auto parse_outer_attrs_after_hash(ParseStream& in, Attrs& attrs) -> bool {
   return !peek_outer_attr(in) || parse_outer_attrs(in, attrs);
-}
-
-auto is_path_keyword(const Token& t) -> bool {
-  switch (t.keyword()) {
-    case keyword_of("self"):
-    case keyword_of("Self"):
-    case keyword_of("super"):
-    case keyword_of("crate"):
-      return true;
-    default:
-      return false;
-  }
 }
 
 auto eat_capture(ParseStream& in) -> Token {

@@ -90,9 +90,6 @@ auto speculate_path(ParseStream& in, bool commit) -> Path*;
 // The capture clause of a closure or async block: `move`, or `use`
 // (ergonomic clones); Absent if neither is next.
 auto eat_capture(ParseStream& in) -> Token;
-// `self`, `Self`, `super` or `crate`: path keywords that may start a path
-// or name a field.
-[[nodiscard]] auto is_path_keyword(const Token& t) -> bool;
 
 // An expression whose operators all bind at least as tightly as `min`,
 // outer attributes first.

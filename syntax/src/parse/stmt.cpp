@@ -9,6 +9,7 @@
 // `;`; otherwise it is an operand: `m!().len()`, `m!(a) + 1`.
 
 #include "expr_parts.h"
+#include "types_internal.h"
 
 namespace syntax {
 
@@ -130,11 +131,7 @@ auto peek_stmt_path(const ParseStream& in) -> bool {
     ParseStream fork = in;
     return speculate_path(fork, false) != nullptr;
   }
-  if (!t.is_ident()) return false;
-  if (in.peek_ident()) {
-    return !peek_builtin(in);
-  }
-  return is_path_keyword(t);
+  return detail::peek_segment_ident(in) && !peek_builtin(in);
 }
 
 // The invisible group of a `$s:stmt` fragment holding a `let`: kept raw,
