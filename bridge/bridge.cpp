@@ -182,6 +182,23 @@ auto token_hash(const Token& token) -> uint64_t {
   return (shape ^ spans * 0x9e3779b97f4a7c15ULL) * 0xff51afd7ed558ccdULL;
 }
 
+// A hash of the `size` entries from `first` on, from their number and the
+// first and last few of them: equal ranges hash equal, and the ranges that
+// collide are told apart by comparing them whole.
+auto range_hash(TokenSlice output, uint32_t first, uint32_t size) -> uint64_t {
+  constexpr uint32_t kEnds = 6;
+  uint64_t hash = size;
+  const uint32_t head = size < kEnds ? size : kEnds;
+  for (uint32_t k = 0; k < head; ++k) {
+    hash = mix(hash, token_hash(output[first + k]));
+  }
+  const uint32_t tail = size - head < kEnds ? size - head : kEnds;
+  for (uint32_t k = size - tail; k < size; ++k) {
+    hash = mix(hash, token_hash(output[first + k]));
+  }
+  return hash == 0 ? 1 : hash;
+}
+
 // Whether the `size` entries from `a` and from `b` on are equal token for
 // token, span for span and origin for origin.
 auto same_entries(TokenSlice output, uint32_t a, uint32_t b, uint32_t size)
@@ -239,36 +256,32 @@ class RepeatedGroups {
   explicit RepeatedGroups(TokenSlice output)
       : output_(output), hash_(output.size(), kNotFresh) {
     // Only groups built wholly anew can repeat: a group holding an input
-    // token (user code) has spans of its own. A group's hash folds its
-    // direct children, a nested group counting as its own hash: one pass
-    // with a stack of the enclosing groups.
+    // token (user code) has spans of its own. One pass with a stack of the
+    // enclosing groups finds them; each is hashed from its ends.
     struct Enclosing {
       uint32_t open;
-      uint64_t hash;
       bool fresh;
     };
     syntax::Vector<Enclosing> enclosing;
-    uint64_t hash = 0;
     bool fresh = true;
     size_t groups = 0;
     for (uint32_t i = 0; i < output.size(); ++i) {
       const Token& token = output[i];
       if (token.kind() == TokenKind::Open) {
-        ++groups;
-        enclosing.push_back({i, hash, fresh});
+        enclosing.push_back({i, fresh});
         fresh = token.origin() == syntax::kNoOrigin;
-        hash = fresh ? token_hash(token) : 0;
         continue;
       }
       fresh = fresh && token.origin() == syntax::kNoOrigin;
-      if (fresh) hash = mix(hash, token_hash(token));
       if (token.kind() != TokenKind::Close || enclosing.empty()) continue;
       const Enclosing parent = enclosing.back();
       enclosing.pop_back();
-      if (fresh) hash_[parent.open] = hash == kNotFresh ? hash + 1 : hash;
-      const uint64_t group = hash;
+      if (fresh) {
+        ++groups;
+        hash_[parent.open] =
+            range_hash(output, parent.open, i + 1 - parent.open);
+      }
       fresh = fresh && parent.fresh;
-      hash = fresh ? mix(parent.hash, group) : 0;
     }
     first_.reserve(groups);
   }
@@ -333,17 +346,15 @@ class RepeatedRuns {
       const Level level = levels.back();
       levels.pop_back();
       uint32_t start = level.begin;
-      uint64_t hash = 0;
       uint32_t members = 0;
       bool only_group = false;
       auto end_run = [&](uint32_t at) {
         if (members > 0 && at - start >= kMinEntries &&
             !(members == 1 && only_group)) {
           end_[start] = at;
-          hash_[start] = hash == 0 ? 1 : hash;
+          hash_[start] = range_hash(output, start, at - start);
           ++runs;
         }
-        hash = 0;
         members = 0;
       };
       uint32_t j = level.begin;
@@ -352,9 +363,7 @@ class RepeatedRuns {
         if (members == 0) start = j;
         if (token.kind() == TokenKind::Open) {
           const uint32_t size = token.inner_size() + 2;
-          const uint64_t group = groups.fresh_hash(j);
-          if (group != 0) {
-            hash = mix(hash, group);
+          if (groups.fresh_hash(j) != 0) {
             only_group = members == 0;
             ++members;
           } else {
@@ -366,7 +375,6 @@ class RepeatedRuns {
         }
         if (token.origin() == syntax::kNoOrigin &&
             token.kind() != TokenKind::Absent) {
-          hash = mix(hash, token_hash(token));
           only_group = false;
           ++members;
         } else {

@@ -251,6 +251,7 @@ const PART_TREE: u32 = 0;
 const PART_OPEN: u32 = 1;
 const PART_CLOSE: u32 = 2;
 
+#[inline(always)]
 fn input_span(entry: usize, part: u32) -> u32 {
     abi::SPAN_FIRST_INPUT + SPAN_PARTS * entry as u32 + part
 }
@@ -786,6 +787,7 @@ fn keep(kept: &mut Vec<(usize, Kept)>, open: usize, what: Kept) {
 
 /// # Safety
 /// `text` must point at `len` readable bytes, or `len` must be 0.
+#[inline(always)]
 unsafe fn raw_text<'a>(text: *const c_char, len: usize) -> &'a [u8] {
     if len == 0 || text.is_null() {
         return &[];
@@ -795,6 +797,7 @@ unsafe fn raw_text<'a>(text: *const c_char, len: usize) -> &'a [u8] {
 
 /// The Open entry of the input group at entry `index`; its Close entry
 /// (`Input::push_close`) gives it its length.
+#[inline(always)]
 fn open_entry(index: usize, delimiter: u8) -> abi::Token {
     abi::Token {
         kind: abi::KIND_OPEN,
@@ -805,6 +808,7 @@ fn open_entry(index: usize, delimiter: u8) -> abi::Token {
     }
 }
 
+#[inline(always)]
 fn encode_delimiter(delimiter: Delimiter) -> u8 {
     match delimiter {
         Delimiter::Parenthesis => abi::DELIMITER_PARENTHESIS,
@@ -814,6 +818,7 @@ fn encode_delimiter(delimiter: Delimiter) -> u8 {
     }
 }
 
+#[inline(always)]
 fn decode_delimiter(value: u8) -> Option<Delimiter> {
     match value {
         abi::DELIMITER_PARENTHESIS => Some(Delimiter::Parenthesis),
