@@ -30,6 +30,34 @@ use std::time::Duration;
 /// every body. Figures: bench/README.md. CXXFLAGS can override both.
 const HOT_LEVEL: &str = "-O2";
 const COLD_LEVEL: &str = "-O1";
+/// GCC's passes that the engine's code costs it much to run and gains the
+/// expansion nothing from, turned off at each level (CXXFLAGS can turn them
+/// on again). Measured with bench/flag_search.sh, g++ 12, each pass alone
+/// and then the set: the compiler 14% fewer instructions, its longest unit
+/// 14% fewer, the expansion 0.05% more. Loop distribution and code hoisting
+/// are the two that make the expansion slower, not faster. Clang names its
+/// passes otherwise and is given none of these.
+const GCC_HOT_PASSES_OFF: &[&str] = &[
+    "-fno-gcse",
+    "-fno-expensive-optimizations",
+    "-fno-tree-pta",
+    "-fno-tree-loop-distribute-patterns",
+    "-fno-code-hoisting",
+];
+const GCC_COLD_PASSES_OFF: &[&str] = &[
+    "-fno-tree-pta",
+    "-fno-tree-dse",
+    "-fno-dse",
+    "-fno-if-conversion",
+    "-fno-if-conversion2",
+    "-fno-forward-propagate",
+    "-fno-cprop-registers",
+    "-fno-move-loop-invariants",
+    "-fno-tree-sink",
+    "-fno-tree-bit-ccp",
+    "-fno-tree-copy-prop",
+    "-fno-reorder-blocks",
+];
 
 /// Directories searched for `#include`s, relative to the package root.
 const INCLUDE_DIRS: &[&str] = &["syntax/include", "src", "bridge"];
@@ -155,7 +183,8 @@ pub fn build_engine(root: &Path, extra_sources: &[PathBuf]) -> Result<(), String
         let object = object_dir.join(name).with_extension("o");
         units.push(Unit { path: path.clone(), object, level: HOT_LEVEL, cost: 0 });
     }
-    compile_all(&compiler, &includes, &cxxflags, &units, jobs)?;
+    let gcc = is_gcc(&compiler, &out_dir);
+    compile_all(&compiler, &includes, gcc, &cxxflags, &units, jobs)?;
 
     let library = out_dir.join(format!("lib{LIBRARY}.a"));
     // `ar` adds to an existing archive: start from none.
@@ -412,6 +441,27 @@ fn find_compiler(
     ))
 }
 
+/// Whether `compiler` is GCC, the one the passes turned off above are named
+/// for: Clang and Intel's compilers define `__GNUC__` too. Preprocessing a
+/// line costs it a tenth of the probe.
+fn is_gcc(compiler: &[String], out_dir: &Path) -> bool {
+    let source = out_dir.join("compiler_id.cpp");
+    let text = "#if defined(__GNUC__) && !defined(__clang__) && !defined(__INTEL_COMPILER)\n\
+                velkan_gcc\n#endif\n";
+    if fs::write(&source, text).is_err() {
+        return false;
+    }
+    let mut command = Command::new(&compiler[0]);
+    command.args(&compiler[1..]).arg("-E").arg("-P").arg(&source);
+    match command.output() {
+        Ok(output) => {
+            output.status.success()
+                && String::from_utf8_lossy(&output.stdout).contains("velkan_gcc")
+        }
+        Err(_) => false,
+    }
+}
+
 /// A unity unit to compile: the file that includes its sources, the
 /// optimisation level they share and what compiling it costs.
 struct Unit {
@@ -567,6 +617,7 @@ fn cheapest(values: &[u64]) -> usize {
 fn compile_all(
     compiler: &[String],
     includes: &[OsString],
+    gcc: bool,
     user_flags: &[String],
     units: &[Unit],
     jobs: usize,
@@ -583,7 +634,7 @@ fn compile_all(
         if next < order.len() && running.len() < jobs {
             let i = order[next];
             next += 1;
-            match start_compile(compiler, includes, user_flags, &units[i]) {
+            match start_compile(compiler, includes, gcc, user_flags, &units[i]) {
                 Ok(child) => running.push((child, i)),
                 Err(e) => failures.push_str(&compile_failure(&units[i], &e)),
             }
@@ -636,6 +687,7 @@ fn compile_all(
 fn start_compile(
     compiler: &[String],
     includes: &[OsString],
+    gcc: bool,
     user_flags: &[String],
     unit: &Unit,
 ) -> Result<Child, String> {
@@ -649,7 +701,15 @@ fn start_compile(
         Err(e) => return Err(format!("{}: {e}", log_path.display())),
     };
     let mut command = Command::new(&compiler[0]);
-    command.args(&compiler[1..]).args(FLAGS).args(includes).arg(unit.level).args(user_flags);
+    command.args(&compiler[1..]).args(FLAGS).args(includes).arg(unit.level);
+    if gcc {
+        command.args(if unit.level == HOT_LEVEL {
+            GCC_HOT_PASSES_OFF
+        } else {
+            GCC_COLD_PASSES_OFF
+        });
+    }
+    command.args(user_flags);
     command.arg("-c").arg(&unit.path).arg("-o").arg(&unit.object);
     command.stdin(Stdio::null()).stdout(Stdio::from(log)).stderr(Stdio::from(log_too));
     match command.spawn() {
