@@ -8,7 +8,9 @@
 # to one unit of every source of its level, which pays for none of that code
 # another source uses too. A unit of a few sources lies between the two;
 # their mean, in tenths of a billion, is the list's cost column, which
-# build.rs balances its unity units with (the bounds follow it).
+# build.rs balances its unity units with (the bounds follow it). The flags
+# of each level are those build.rs gives its units, read off a build of the
+# crate whose compiler only notes them (and compiles an empty unit).
 # usage: [JOBS=4] bench/unit_costs.sh [REPO]   (default: this checkout)
 set -euo pipefail
 repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -16,36 +18,60 @@ cxx=${CXX:-c++}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$repo"
-build_level() {  # NAME: the level build.rs's constant NAME gives
-  sed -n "s/^const $1: &str = \"\\(.*\\)\";/\\1/p" build.rs
+grep -v '^#' engine_sources.txt | awk 'NF && $2 == "hot" {print $1}' > "$work/hot.list"
+: > "$work/empty.cpp"
+cat > "$work/cxx" <<WRAPPER
+#!/bin/bash
+unit=
+for arg in "\$@"; do case \$arg in */engine_unit_*.cpp) unit=\$arg;; esac; done
+[ -n "\$unit" ] || exec $cxx "\$@"
+first=\$(sed -n 's|^#include "$repo/\\(.*\\)"\$|\\1|p' "\$unit" | head -1)
+class=cold; grep -qxF "\$first" "$work/hot.list" && class=hot
+args=()
+for arg in "\$@"; do [ "\$arg" = "\$unit" ] && arg=$work/empty.cpp; args+=("\$arg"); done
+echo "\$class \$(printf '%q ' "\$@")" >> "$work/commands"
+exec $cxx "\${args[@]}"
+WRAPPER
+chmod +x "$work/cxx"
+CXX="$work/cxx" CARGO_TARGET_DIR="$work/target" CARGO_INCREMENTAL=0 \
+  cargo build --quiet --lib --manifest-path "$repo/Cargo.toml" 2>/dev/null || true
+flags_of() {  # CLASS: the flags build.rs compiles a unit of that class with, into `flags`
+  local line
+  line=$(grep -m1 "^$1 " "$work/commands" | cut -d' ' -f2-) || { echo "unit_costs.sh: no $1 unit built" >&2; exit 1; }
+  eval "local command=($line)"
+  flags=()
+  local skip=0 arg
+  for arg in "${command[@]}"; do
+    if [ $skip = 1 ]; then skip=0; continue; fi
+    case $arg in -c|-o) skip=1;; *) flags+=("$arg");; esac
+  done
 }
-hot=$(build_level HOT_LEVEL)
-cold=$(build_level COLD_LEVEL)
-[ -n "$hot" ] && [ -n "$cold" ] || { echo "unit_costs.sh: no HOT_LEVEL/COLD_LEVEL in build.rs" >&2; exit 1; }
-flags=(-std=c++20 -fPIC -ffunction-sections -fdata-sections -fvisibility=hidden -Wall -Wextra
-       -Isyntax/include -Isrc -Ibridge)
-instructions() {  # LEVEL FILE: instructions of compiling it
+flags_of hot; hot_flags=("${flags[@]}")
+flags_of cold; cold_flags=("${flags[@]}")
+instructions() {  # CLASS FILE: instructions of compiling it as build.rs compiles that class
   local counts="$work/perf.$BASHPID"
-  perf stat -e instructions:u -x, -o "$counts" "$cxx" "${flags[@]}" "$1" -c "$2" -o /dev/null
+  if [ "$1" = hot ]; then flags=("${hot_flags[@]}"); else flags=("${cold_flags[@]}"); fi
+  perf stat -e instructions:u -x, -o "$counts" $cxx "${flags[@]}" -c "$2" -o /dev/null
   grep instructions "$counts" | cut -d, -f1
 }
 throttle() { while [ "$(jobs -r | wc -l)" -ge "${JOBS:-4}" ]; do sleep 0.1; done; }
 find syntax/include src bridge -name '*.h' | sort | sed "s|.*|#include \"$repo/&\"|" > "$work/headers.cpp"
 for class in hot cold; do
-  level=$hot; [ $class = cold ] && level=$cold
+  if [ $class = hot ]; then flags=("${hot_flags[@]}"); else flags=("${cold_flags[@]}"); fi
+  level=$(printf '%s\n' "${flags[@]}" | grep '^-O' | tail -1)
   grep -v '^#' engine_sources.txt | awk -v class=$class 'NF && ($2 == "hot") == (class == "hot") {print $1}' \
     | sed "s|.*|#include \"$repo/&\"|" > "$work/$class.cpp"
-  echo "headers $class $level $(instructions "$level" "$work/headers.cpp")" &
-  echo "all $class $level $(instructions "$level" "$work/$class.cpp")" &
+  echo "headers $class $level $(instructions $class "$work/headers.cpp")" &
+  echo "all $class $level $(instructions $class "$work/$class.cpp")" &
   n=0
   while read -r include; do
     n=$((n + 1))
     source=${include#*\"$repo/}
     source=${source%\"}
     grep -vxF "$include" "$work/$class.cpp" > "$work/$class.$n.cpp"
-    echo "without $class $level $(instructions "$level" "$work/$class.$n.cpp") $source" &
+    echo "without $class $level $(instructions $class "$work/$class.$n.cpp") $source" &
     throttle
-    echo "alone $class $level $(instructions "$level" "$source") $source" &
+    echo "alone $class $level $(instructions $class "$source") $source" &
     throttle
   done < "$work/$class.cpp"
 done > "$work/counts"
