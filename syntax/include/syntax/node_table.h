@@ -43,12 +43,35 @@ struct FieldInfo {
   const char* name = "";
 };
 
+// A node's fields as the printer goes through them, in source order. Token
+// fields that lie one after the other in the node (Token, Op2, Op3, Ident
+// and Lifetime are all tokens) are one step.
+enum class PrintOp : uint8_t {
+  Tokens,     // `count` tokens from the step's offset
+  TokenList,  // raw tokens
+  Node,       // a Slot or Child field
+  Nodes,      // a List or Punctuated of nodes: each element's pointer, then
+              // `count` separator tokens at `separator_offset` in its pair
+  TokenRuns,  // a Punctuated of lifetimes: `count` tokens an element
+  End,
+};
+
+struct PrintStep {
+  PrintOp op = PrintOp::End;
+  uint8_t count = 0;
+  uint16_t offset = 0;
+  uint16_t stride = 0;            // of the elements of a list
+  uint16_t separator_offset = 0;  // in an element of Nodes
+  uint16_t data_offset = 0;       // of the element pointer in a list
+};
+
 struct NodeInfo {
   const char* name;         // as written in nodes.def ("ExprBinary")
   const FieldInfo* fields;  // in source order, up to an End entry
   // The same without the fields that hold only tokens (Token, Op2, Op3,
   // TokenList): those a walker goes through.
   const FieldInfo* children;
+  const PrintStep* print_steps;  // up to an End step
 };
 
 // Indexed by NodeKind.
@@ -82,14 +105,19 @@ struct ListElements {
   unsigned char* data;
   uint32_t size;
 };
-[[nodiscard]] inline auto list_elements(const FieldInfo& field,
+[[nodiscard]] inline auto list_elements(uint16_t data_offset,
                                         const unsigned char* at)
     -> ListElements {
   ListElements list{};
-  __builtin_memcpy(&list.data, at + field.data_offset, sizeof list.data);
-  __builtin_memcpy(&list.size, at + field.data_offset + sizeof list.data,
+  __builtin_memcpy(&list.data, at + data_offset, sizeof list.data);
+  __builtin_memcpy(&list.size, at + data_offset + sizeof list.data,
                    sizeof list.size);
   return list;
+}
+[[nodiscard]] inline auto list_elements(const FieldInfo& field,
+                                        const unsigned char* at)
+    -> ListElements {
+  return list_elements(field.data_offset, at);
 }
 
 }  // namespace syntax

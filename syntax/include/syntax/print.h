@@ -12,20 +12,17 @@
 
 namespace syntax {
 
-#define CATEGORY(Name, snake) void print(const Name& node, TokenStream& out);
-#define NODE(Name, snake, Category) \
-  void print(const Name& node, TokenStream& out);
-#define STRUCT(Name, snake) void print(const Name& node, TokenStream& out);
-#include "syntax/nodes.def"
+// Appends the tokens of a node of any kind.
+void print(const Node& node, TokenStream& out);
 
 // Appends a token field that is present: a group boundary for Open and
 // Close entries, the token itself otherwise.
 void print_present_token(const Token& token, TokenStream& out);
 
 // Appends one token field, nothing if Absent. Only the test of presence is
-// inline: the printers generated for every node kind call this for each of
-// their token fields, and the rest inlined into each of them would multiply
-// the compiled code for no gain (each present token costs a call either way).
+// inline: the printers call this for every token field, and the rest inlined
+// into each of them would multiply the compiled code for no gain (each
+// present token costs a call either way).
 inline void print_token(const Token& token, TokenStream& out) {
   if (token.present()) print_present_token(token, out);
 }

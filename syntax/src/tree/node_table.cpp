@@ -110,20 +110,107 @@ template <size_t N>
 struct Children {
   FieldInfo fields[N];
 };
-template <size_t M>
-constexpr auto count_children(const FieldInfo (&fields)[M]) -> size_t {
-  size_t count = 0;
-  for (const FieldInfo& field : fields) count += !holds_only_tokens(field);
+// Templates on the counts alone, not on each node's own array type, so that
+// a count is instantiated once for all the nodes that share it.
+constexpr auto count_children(const FieldInfo* fields) -> size_t {
+  size_t count = 1;  // the End
+  for (; fields->kind != FieldKind::End; ++fields) {
+    count += !holds_only_tokens(*fields);
+  }
   return count;
 }
-template <size_t N, size_t M>
-constexpr auto children_of(const FieldInfo (&fields)[M]) -> Children<N> {
+template <size_t N>
+constexpr auto children_of(const FieldInfo* fields) -> Children<N> {
   Children<N> children{};
   size_t next = 0;
-  for (const FieldInfo& field : fields) {
-    if (!holds_only_tokens(field)) children.fields[next++] = field;
+  for (; fields->kind != FieldKind::End; ++fields) {
+    if (!holds_only_tokens(*fields)) children.fields[next++] = *fields;
   }
   return children;
+}
+
+// A field's tokens, if it holds only a fixed number of them.
+constexpr auto token_count(FieldKind kind) -> uint8_t {
+  switch (kind) {
+    case FieldKind::Token:
+    case FieldKind::Ident:
+      return 1;
+    case FieldKind::Op2:
+    case FieldKind::Lifetime:
+      return 2;
+    case FieldKind::Op3:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+constexpr auto print_step(const FieldInfo& field) -> PrintStep {
+  PrintStep step{.offset = field.offset,
+                 .stride = field.stride,
+                 .separator_offset = field.separator_offset,
+                 .data_offset = field.data_offset};
+  if (uint8_t count = token_count(field.kind)) {
+    step.op = PrintOp::Tokens;
+    step.count = count;
+  } else if (field.kind == FieldKind::TokenList) {
+    step.op = PrintOp::TokenList;
+  } else if (field.kind == FieldKind::Slot || field.kind == FieldKind::Child) {
+    step.op = PrintOp::Node;
+  } else if (field.kind == FieldKind::End) {
+    step.op = PrintOp::End;
+  } else if (field.element == FieldKind::Lifetime) {
+    // A lifetime and its separator token lie one after the other.
+    step.op = PrintOp::TokenRuns;
+    step.count = static_cast<uint8_t>(token_count(FieldKind::Lifetime) + 1);
+  } else {
+    step.op = PrintOp::Nodes;
+    step.count =
+        field.kind == FieldKind::Punctuated ? token_count(field.separator) : 0;
+  }
+  return step;
+}
+
+// Whether `step` holds tokens that continue those of `run`.
+constexpr auto continues(const PrintStep& run, const PrintStep& step) -> bool {
+  return run.op == PrintOp::Tokens && step.op == PrintOp::Tokens &&
+         step.offset == run.offset + run.count * sizeof(Token);
+}
+
+template <size_t N>
+struct PrintSteps {
+  PrintStep steps[N];
+};
+constexpr auto count_print_steps(const FieldInfo* fields) -> size_t {
+  size_t count = 0;
+  PrintStep last{};
+  for (bool end = false; !end; ++fields) {
+    end = fields->kind == FieldKind::End;
+    PrintStep step = print_step(*fields);
+    if (count == 0 || !continues(last, step)) {
+      ++count;
+      last = step;
+    } else {
+      last.count = static_cast<uint8_t>(last.count + step.count);
+    }
+  }
+  return count;
+}
+template <size_t N>
+constexpr auto print_steps_of(const FieldInfo* fields) -> PrintSteps<N> {
+  PrintSteps<N> steps{};
+  size_t count = 0;
+  for (bool end = false; !end; ++fields) {
+    end = fields->kind == FieldKind::End;
+    PrintStep step = print_step(*fields);
+    if (count > 0 && continues(steps.steps[count - 1], step)) {
+      PrintStep& run = steps.steps[count - 1];
+      run.count = static_cast<uint8_t>(run.count + step.count);
+    } else {
+      steps.steps[count++] = step;
+    }
+  }
+  return steps;
 }
 
 #define NODE(Name, snake, Category) \
@@ -134,13 +221,15 @@ constexpr auto children_of(const FieldInfo (&fields)[M]) -> Children<N> {
 #define FIELD(Type, name) field<Type>(__builtin_offsetof(N, name), #name),
 #define CHAIN_FIELD(Type, name) \
   field<Type>(__builtin_offsetof(N, name), #name, true),
-#define END                                        \
-  {}                                               \
-  }                                                \
-  ;                                                \
-  static constexpr auto children =                 \
-      children_of<count_children(fields)>(fields); \
-  }                                                \
+#define END                                              \
+  {}                                                     \
+  }                                                      \
+  ;                                                      \
+  static constexpr auto children =                       \
+      children_of<count_children(fields)>(fields);       \
+  static constexpr auto print_steps =                    \
+      print_steps_of<count_print_steps(fields)>(fields); \
+  }                                                      \
   ;
 #include "syntax/nodes.def"
 
@@ -148,8 +237,9 @@ constexpr auto children_of(const FieldInfo (&fields)[M]) -> Children<N> {
 
 #pragma GCC diagnostic pop
 
-#define NODE(Name, snake, Category) \
-  {#Name, Name##Fields::fields, Name##Fields::children.fields},
+#define NODE(Name, snake, Category)                            \
+  {#Name, Name##Fields::fields, Name##Fields::children.fields, \
+   Name##Fields::print_steps.steps},
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 extern constexpr NodeInfo node_table[] = {
 #include "syntax/nodes.def"

@@ -1,9 +1,12 @@
-// Printing nodes back to tokens. Most printers are generated from nodes.def
-// (each field in order); the few that reorder or supply tokens are written
-// below by hand.
+// Printing nodes back to tokens. The node kinds that printing spends its
+// time in have a printer generated from nodes.def; every other kind is
+// printed by one loop over its print steps (node_table.h), which compiles to
+// far less than a function per kind. Both print the fields in order; the few
+// kinds that reorder or supply tokens are printed by hand, below.
 #include "syntax/print.h"
 
 #include "syntax/chain.h"
+#include "syntax/node_table.h"
 
 namespace syntax {
 
@@ -24,12 +27,56 @@ namespace syntax {
 
 namespace {
 
-// The printer of a node or category type. Calls go through it, not through
-// `print` itself, so that each call finds its printer by the type alone
-// instead of by overload resolution among every node kind's `print`.
-template <class T>
-constexpr void (*kPrinter)(const T&, TokenStream&) = &print;
+void print_node(const Node& node, TokenStream& out);
 
+// The kinds printed most, in the corpus and in the expansion of async
+// methods alike. Not chain links: those print through print_chain, and the
+// generated printer of a child calls its kind's printer directly.
+template <class T>
+constexpr bool kGeneratedPrinter = false;
+#define GENERATED(Name)               \
+  static_assert(!kIsChainLink<Name>); \
+  template <>                         \
+  constexpr bool kGeneratedPrinter<Name> = true;
+GENERATED(Path)
+GENERATED(PathSegment)
+GENERATED(AngleBracketedArgs)
+GENERATED(GenericArgType)
+GENERATED(TypePath)
+GENERATED(TypeReference)
+GENERATED(TypeTuple)
+GENERATED(TraitBound)
+GENERATED(LifetimeBound)
+GENERATED(ExprPath)
+GENERATED(ExprLit)
+GENERATED(ExprArray)
+GENERATED(ExprReference)
+GENERATED(ExprBlock)
+GENERATED(PatIdent)
+GENERATED(StmtExpr)
+GENERATED(StmtLocal)
+GENERATED(StmtMacro)
+GENERATED(Block)
+GENERATED(Attribute)
+GENERATED(Visibility)
+GENERATED(Macro)
+GENERATED(ItemFn)
+GENERATED(Signature)
+GENERATED(FnArgTyped)
+GENERATED(Receiver)
+GENERATED(ReturnType)
+GENERATED(UsePath)
+GENERATED(UseName)
+GENERATED(ItemUse)
+GENERATED(PredicateType)
+GENERATED(PredicateLifetime)
+GENERATED(Arm)
+#undef GENERATED
+
+template <class T>
+void print_generated(const T& node, TokenStream& out);
+
+// The fields of a node, for the generated and the hand-written printers.
 void print_field(const Token& token, TokenStream& out) {
   print_token(token, out);
 }
@@ -47,9 +94,15 @@ void print_field(const Lifetime& lifetime, TokenStream& out) {
   print_token(lifetime.apostrophe, out);
   print_token(lifetime.ident.token, out);
 }
+// A child of a known struct or kind goes straight to its printer.
 template <class T>
 void print_field(const T* node, TokenStream& out) {
-  if (node != nullptr) kPrinter<T>(*node, out);
+  if (node == nullptr) return;
+  if constexpr (kGeneratedPrinter<T>) {
+    print_generated(*node, out);
+  } else {
+    print_node(*node, out);
+  }
 }
 
 // Lists print out of line, one loop per element type rather than one at
@@ -77,7 +130,61 @@ void print_field(const SmallVector<T, N>& list, TokenStream& out) {
   if (!list.empty()) print_elements(list, out);
 }
 
-// The fields of a chain link before or after its chain field.
+// The print steps read tokens that lie one after the other in a node, an
+// operator or a lifetime as one array.
+static_assert(sizeof(Op2) == 2 * sizeof(Token));
+static_assert(sizeof(Op3) == 3 * sizeof(Token));
+static_assert(sizeof(Ident) == sizeof(Token));
+static_assert(sizeof(Lifetime) == 2 * sizeof(Token));
+
+void print_tokens(const unsigned char* at, size_t count, TokenStream& out) {
+  const auto* tokens = reinterpret_cast<const Token*>(at);
+  for (size_t i = 0; i < count; ++i) print_token(tokens[i], out);
+}
+
+[[gnu::noinline]] void print_list(const PrintStep& step, ListElements list,
+                                  TokenStream& out) {
+  for (uint32_t i = 0; i < list.size; ++i) {
+    const unsigned char* element =
+        list.data + static_cast<size_t>(i) * step.stride;
+    if (step.op == PrintOp::TokenRuns) {
+      print_tokens(element, step.count, out);
+    } else {
+      print_field(node_at(element), out);
+      print_tokens(element + step.separator_offset, step.count, out);
+    }
+  }
+}
+
+// Prints the node's fields, as its print steps describe them.
+void print_steps(const Node& node, TokenStream& out) {
+  const unsigned char* bytes = bytes_of(node);
+  for (const PrintStep* step = node_info(node.kind).print_steps;; ++step) {
+    const unsigned char* at = bytes + step->offset;
+    switch (step->op) {
+      case PrintOp::Tokens:
+        print_tokens(at, step->count, out);
+        break;
+      case PrintOp::TokenList:
+        print_field(*reinterpret_cast<const TokenList*>(at), out);
+        break;
+      case PrintOp::Node:
+        print_field(node_at(at), out);
+        break;
+      case PrintOp::Nodes:
+      case PrintOp::TokenRuns: {
+        ListElements list = list_elements(step->data_offset, at);
+        if (list.size != 0) print_list(*step, list, out);
+        break;
+      }
+      case PrintOp::End:
+        return;
+    }
+  }
+}
+
+// The fields of a chain link before or after its chain field, generated:
+// the few chain kinds are among the expressions printed most.
 void print_chain_part(const Expr& link, ChainPart part, TokenStream& out) {
   switch (link.kind) {
 #define NODE(Name, snake, Category)                                 \
@@ -97,28 +204,14 @@ void print_chain_part(const Expr& link, ChainPart part, TokenStream& out) {
   }
 }
 
-void print_any(const Node& node, TokenStream& out);
-
 // A chain prints link by link, with no recursion along it.
-void print_chain(const Expr& top, TokenStream& out) {
+void print_chain(const Node& top, TokenStream& out) {
   unroll_chain(
-      top,
+      static_cast<const Expr&>(top),
       [&](const Expr& link, ChainPart part) {
         print_chain_part(link, part, out);
       },
-      [&](const Expr& end) { print_any(end, out); });
-}
-
-// Prints a chain link, its whole chain, and returns true; false for any
-// other node.
-template <class T>
-auto print_as_chain(const T& node, TokenStream& out) -> bool {
-  if constexpr (kIsChainLink<T>) {
-    print_chain(node, out);
-    return true;
-  } else {
-    return false;
-  }
+      [&](const Expr& end) { print_node(end, out); });
 }
 
 void print_with_colon(const Token& colon, bool has_bounds, TokenStream& out) {
@@ -129,48 +222,12 @@ void print_with_colon(const Token& colon, bool has_bounds, TokenStream& out) {
   }
 }
 
-}  // namespace
-
-// Generated printers for the nodes not printed by hand: each field in order.
-// The fields of those printed by hand are print_fields, for printers that
-// print them as they stand in some cases.
-template <class T>
-static void print_fields(const T& node, TokenStream& out);
-#define NODE(Name, snake, Category)                \
-  void print(const Name& node, TokenStream& out) { \
-    if (print_as_chain(node, out)) return;
-#define STRUCT(Name, snake) NODE(Name, snake, _)
-#define NODE_PRINTED_BY_HAND(Name, snake, Category) \
-  template <>                                       \
-  [[maybe_unused]] void print_fields(const Name& node, TokenStream& out) {
-#define STRUCT_PRINTED_BY_HAND(Name, snake) NODE_PRINTED_BY_HAND(Name, snake, _)
-#define FIELD(Type, name) print_field(node.name, out);
-#define END }
-#include "syntax/nodes.def"
-
-namespace {
-void print_any(const Node& node, TokenStream& out) {
-  switch (node.kind) {
-#define NODE(Name, snake, Category)                      \
-  case NodeKind::Name:                                   \
-    kPrinter<Name>(static_cast<const Name&>(node), out); \
-    return;
-#define STRUCT(Name, snake) NODE(Name, snake, _)
-#include "syntax/nodes.def"
-  }
-}
-}  // namespace
-
-#define CATEGORY(Name, snake) \
-  void print(const Name& node, TokenStream& out) { print_any(node, out); }
-#include "syntax/nodes.def"
-
 // Lifetime parameters first, then type and const parameters, each group in
 // list order. When the list is already in that order every separator is
 // printed as parsed; otherwise each printed parameter but the last is
 // followed by its own separator or a new `,`, and the last by the list's
 // trailing separator, if any.
-void print(const Generics& node, TokenStream& out) {
+void print_by_hand(const Generics& node, TokenStream& out) {
   const auto& pairs = node.params.pairs;
   auto is_lifetime = [&](size_t i) {
     return pairs[i].value->kind == NodeKind::LifetimeParam;
@@ -189,7 +246,7 @@ void print(const Generics& node, TokenStream& out) {
   } else {
     size_t printed = 0;
     auto emit = [&](size_t i) {
-      kPrinter<GenericParam>(*pairs[i].value, out);
+      print_node(*pairs[i].value, out);
       if (++printed < pairs.size()) {
         print_token(pairs[i].sep.present()
                         ? pairs[i].sep
@@ -212,14 +269,14 @@ void print(const Generics& node, TokenStream& out) {
               out);
 }
 
-void print(const LifetimeParam& node, TokenStream& out) {
+void print_by_hand(const LifetimeParam& node, TokenStream& out) {
   print_field(node.attrs, out);
   print_field(node.lifetime, out);
   print_with_colon(node.colon, !node.bounds.empty(), out);
   print_field(node.bounds, out);
 }
 
-void print(const TypeParam& node, TokenStream& out) {
+void print_by_hand(const TypeParam& node, TokenStream& out) {
   print_field(node.attrs, out);
   print_field(node.ident, out);
   print_with_colon(node.colon, !node.bounds.empty(), out);
@@ -231,7 +288,7 @@ void print(const TypeParam& node, TokenStream& out) {
 // A where clause made by code starts without its `where`: it prints as
 // nothing while it has no predicates, and with a `where` at the call site
 // once it has some. A parsed one prints as written, `where` alone included.
-void print(const WhereClause& node, TokenStream& out) {
+void print_by_hand(const WhereClause& node, TokenStream& out) {
   if (!node.where_kw.present()) {
     if (node.predicates.empty()) return;
     // Made at compile time: a keyword's classification is not worth
@@ -239,7 +296,47 @@ void print(const WhereClause& node, TokenStream& out) {
     static constexpr Token kWhere = Token::ident("where", Span::call_site());
     out.push(kWhere);
   }
-  print_fields(node, out);
+  print_steps(node, out);
 }
+
+// Defined for every kind; only those of kGeneratedPrinter are compiled.
+#define NODE(Name, snake, Category) \
+  template <>                       \
+  [[maybe_unused]] void print_generated(const Name& node, TokenStream& out) {
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#define FIELD(Type, name) print_field(node.name, out);
+#define END }
+#include "syntax/nodes.def"
+
+// The printer of each kind, indexed by kind: one indirect call, where a
+// switch over every kind would hold the printers it inlines.
+using Printer = void (*)(const Node&, TokenStream&);
+template <class T>
+void print_generated_kind(const Node& node, TokenStream& out) {
+  print_generated(static_cast<const T&>(node), out);
+}
+template <class T>
+void print_kind_by_hand(const Node& node, TokenStream& out) {
+  print_by_hand(static_cast<const T&>(node), out);
+}
+template <class T>
+constexpr Printer kPrinter = kIsChainLink<T>        ? &print_chain
+                             : kGeneratedPrinter<T> ? &print_generated_kind<T>
+                                                    : &print_steps;
+constexpr Printer kPrinters[] = {
+#define NODE(Name, snake, Category) kPrinter<Name>,
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#define NODE_PRINTED_BY_HAND(Name, snake, Category) &print_kind_by_hand<Name>,
+#define STRUCT_PRINTED_BY_HAND(Name, snake) NODE_PRINTED_BY_HAND(Name, snake, _)
+#include "syntax/nodes.def"
+};
+
+void print_node(const Node& node, TokenStream& out) {
+  kPrinters[static_cast<size_t>(node.kind)](node, out);
+}
+
+}  // namespace
+
+void print(const Node& node, TokenStream& out) { print_node(node, out); }
 
 }  // namespace syntax
