@@ -174,7 +174,7 @@ pub fn build_engine(root: &Path, extra_sources: &[PathBuf]) -> Result<(), String
 
     let object_dir = out_dir.join("engine-objects");
     if let Err(e) = fs::create_dir_all(&object_dir) {
-        return Err(format!("{}: {e}", object_dir.display()));
+        return Err(io_error(&object_dir, e));
     }
     let jobs = job_count();
     let mut units = write_unity_units(&sources, jobs, &object_dir)?;
@@ -313,7 +313,7 @@ struct Source {
 fn read_source_list(root: &Path, list: &Path) -> Result<Vec<Source>, String> {
     let text = match fs::read_to_string(list) {
         Ok(text) => text,
-        Err(e) => return Err(format!("{}: {e}", list.display())),
+        Err(e) => return Err(io_error(list, e)),
     };
     let mut sources = Vec::new();
     for line in text.lines() {
@@ -402,7 +402,7 @@ fn find_compiler(
 ) -> Result<Vec<String>, String> {
     let probe = out_dir.join("cxx20_probe.cpp");
     if let Err(e) = fs::write(&probe, PROBE) {
-        return Err(format!("{}: {e}", probe.display()));
+        return Err(io_error(&probe, e));
     }
     let mut candidates = Vec::new();
     if cxx.is_empty() {
@@ -487,7 +487,7 @@ fn write_unity_units(sources: &[Source], jobs: usize, dir: &Path) -> Result<Vec<
         }
         let path = dir.join(format!("engine_unit_{unit}.cpp"));
         if let Err(e) = fs::write(&path, text) {
-            return Err(format!("{}: {e}", path.display()));
+            return Err(io_error(&path, e));
         }
         let object = path.with_extension("o");
         units.push(Unit { path, object, level: plan.levels[unit], cost: plan.costs[unit] });
@@ -694,11 +694,11 @@ fn start_compile(
     let log_path = unit.object.with_extension("log");
     let log = match File::create(&log_path) {
         Ok(log) => log,
-        Err(e) => return Err(format!("{}: {e}", log_path.display())),
+        Err(e) => return Err(io_error(&log_path, e)),
     };
     let log_too = match log.try_clone() {
         Ok(log) => log,
-        Err(e) => return Err(format!("{}: {e}", log_path.display())),
+        Err(e) => return Err(io_error(&log_path, e)),
     };
     let mut command = Command::new(&compiler[0]);
     command.args(&compiler[1..]).args(FLAGS).args(includes).arg(unit.level);
@@ -716,6 +716,11 @@ fn start_compile(
         Ok(child) => Ok(child),
         Err(e) => Err(format!("cannot run it: {e}")),
     }
+}
+
+/// An I/O error on `path`, as the build reports it.
+fn io_error(path: &Path, error: std::io::Error) -> String {
+    format!("{}: {error}", path.display())
 }
 
 fn compile_failure(unit: &Unit, output: &str) -> String {
