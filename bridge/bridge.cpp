@@ -334,91 +334,105 @@ class RepeatedGroups {
 class RepeatedRuns {
  public:
   RepeatedRuns(TokenSlice output, const RepeatedGroups& groups)
-      : output_(output), end_(output.size(), 0), hash_(output.size(), 0) {
+      : output_(output) {
+    // One pass in output order, with the state of the run at each level
+    // that is not a group built wholly anew (those are skipped whole): runs
+    // are found in the order they start.
     struct Level {
-      uint32_t begin;
-      uint32_t end;
+      uint32_t start;
+      uint32_t members;
+      bool only_group;
     };
     syntax::Vector<Level> levels;
-    levels.push_back({0, static_cast<uint32_t>(output.size())});
-    size_t runs = 0;
-    while (!levels.empty()) {
-      const Level level = levels.back();
-      levels.pop_back();
-      uint32_t start = level.begin;
-      uint32_t members = 0;
-      bool only_group = false;
-      auto end_run = [&](uint32_t at) {
-        if (members > 0 && at - start >= kMinEntries &&
-            !(members == 1 && only_group)) {
-          end_[start] = at;
-          hash_[start] = range_hash(output, start, at - start);
-          ++runs;
-        }
-        members = 0;
-      };
-      uint32_t j = level.begin;
-      while (j < level.end) {
-        const Token& token = output[j];
-        if (members == 0) start = j;
-        if (token.kind() == TokenKind::Open) {
-          const uint32_t size = token.inner_size() + 2;
-          if (groups.fresh_hash(j) != 0) {
-            only_group = members == 0;
-            ++members;
-          } else {
-            end_run(j);
-            levels.push_back({j + 1, j + size - 1});
-          }
-          j += size;
-          continue;
-        }
-        if (token.origin() == syntax::kNoOrigin &&
-            token.kind() != TokenKind::Absent) {
-          only_group = false;
-          ++members;
-        } else {
-          end_run(j);
-        }
-        ++j;
+    Level level{0, 0, false};
+    auto end_run = [&](uint32_t at) {
+      if (level.members > 0 && at - level.start >= kMinEntries &&
+          !(level.members == 1 && level.only_group)) {
+        runs_.push_back({level.start, at,
+                         range_hash(output, level.start, at - level.start)});
       }
-      end_run(level.end);
+      level.members = 0;
+    };
+    auto extend_run = [&](uint32_t at, bool group) {
+      if (level.members == 0) level.start = at;
+      level.only_group = group && level.members == 0;
+      ++level.members;
+    };
+    const auto n = static_cast<uint32_t>(output.size());
+    uint32_t i = 0;
+    while (i < n) {
+      const Token& token = output[i];
+      switch (token.kind()) {
+        case TokenKind::Open:
+          if (groups.fresh_hash(i) != 0) {
+            extend_run(i, true);
+            i += token.inner_size() + 2;
+            continue;
+          }
+          end_run(i);
+          levels.push_back(level);
+          level = {0, 0, false};
+          break;
+        case TokenKind::Close:
+          end_run(i);
+          if (!levels.empty()) {
+            level = levels.back();
+            levels.pop_back();
+          }
+          break;
+        case TokenKind::Absent:
+          end_run(i);
+          break;
+        default:
+          if (token.origin() == syntax::kNoOrigin) {
+            extend_run(i, false);
+          } else {
+            end_run(i);
+          }
+          break;
+      }
+      ++i;
     }
-    first_.reserve(runs);
-    if (runs == 0) return;
-    for (uint32_t i = 0; i < output.size(); ++i) {
-      if (end_[i] == 0) continue;
-      FirstCopies::Slot& slot = first_.slot(hash_[i]);
+    end_run(n);
+    first_.reserve(runs_.size());
+    for (uint32_t k = 0; k < runs_.size(); ++k) {
+      FirstCopies::Slot& slot = first_.slot(runs_[k].hash);
       if (slot.used) {
         ++slot.count;
       } else {
-        slot = {hash_[i], i, 0, 1, true, false};
+        slot = {runs_[k].hash, k, 0, 1, true, false};
       }
     }
   }
 
   // Where the run that starts at output entry `start` ends, 0 if none does.
-  [[nodiscard]] auto end(uint32_t start) const -> uint32_t {
-    return end_[start];
+  // Asked in output order.
+  [[nodiscard]] auto end(uint32_t start) -> uint32_t {
+    while (next_ < runs_.size() && runs_[next_].start < start) ++next_;
+    if (next_ == runs_.size() || runs_[next_].start != start) return 0;
+    return runs_[next_].end;
   }
 
-  // The encoded index of the framed first copy of the run at `start`, if
-  // it is a later copy of one.
-  [[nodiscard]] auto find(uint32_t start) -> syntax::Optional<uint32_t> {
-    const FirstCopies::Slot& found = first_.slot(hash_[start]);
-    if (found.first == start || !found.encoded_yet) return syntax::nullopt;
-    const uint32_t size = end_[start] - start;
-    if (end_[found.first] - found.first != size) return syntax::nullopt;
-    if (!same_entries(output_, found.first, start, size))
+  // The encoded index of the framed first copy of the run that end() just
+  // found, if it is a later copy of one.
+  [[nodiscard]] auto find() -> syntax::Optional<uint32_t> {
+    const Run& run = runs_[next_];
+    const FirstCopies::Slot& found = first_.slot(run.hash);
+    if (found.first == next_ || !found.encoded_yet) return syntax::nullopt;
+    const Run& first = runs_[found.first];
+    const uint32_t size = run.end - run.start;
+    if (first.end - first.start != size) return syntax::nullopt;
+    if (!same_entries(output_, first.start, run.start, size)) {
       return syntax::nullopt;
+    }
     return found.encoded;
   }
 
-  // Whether the run at `start` is the first of several copies, to be
-  // framed from encoded entry `encoded` on.
-  auto frame(uint32_t start, uint32_t encoded) -> bool {
-    FirstCopies::Slot& slot = first_.slot(hash_[start]);
-    if (slot.first != start || slot.count < 2) return false;
+  // Whether the run that end() just found is the first of several copies,
+  // to be framed from encoded entry `encoded` on.
+  auto frame(uint32_t encoded) -> bool {
+    FirstCopies::Slot& slot = first_.slot(runs_[next_].hash);
+    if (slot.first != next_ || slot.count < 2) return false;
     slot.encoded = encoded;
     slot.encoded_yet = true;
     return true;
@@ -428,10 +442,18 @@ class RepeatedRuns {
   // Fewer entries are cheaper to build than to clone.
   static constexpr uint32_t kMinEntries = 3;
 
+  struct Run {
+    uint32_t start;
+    uint32_t end;
+    uint64_t hash;
+  };
+
   TokenSlice output_;
-  // Per output entry that starts a run: where the run ends, and its hash.
-  syntax::Vector<uint32_t> end_;
-  syntax::Vector<uint64_t> hash_;
+  // In the order they start.
+  syntax::Vector<Run> runs_;
+  // The run end() looks at.
+  uint32_t next_ = 0;
+  // Per run hash, the first run with it (its index in runs_).
   FirstCopies first_;
 };
 
@@ -554,19 +576,20 @@ auto encode(TokenSlice output, TokenSlice input)
       run_end = 0;
     }
     const auto index = static_cast<uint32_t>(i);
-    if (run_end == 0 && runs.end(index) != 0) {
+    const uint32_t end = run_end == 0 ? runs.end(index) : 0;
+    if (end != 0) {
       VelkanToken entry{};
-      if (const syntax::Optional<uint32_t> first = runs.find(index)) {
+      if (const syntax::Optional<uint32_t> first = runs.find()) {
         entry.kind = VELKAN_KIND_REPEAT;
         entry.input_index = *first;
         encoded.push_back(entry);
-        i = runs.end(index);
+        i = end;
         continue;
       }
-      if (runs.frame(index, static_cast<uint32_t>(encoded.size()))) {
+      if (runs.frame(static_cast<uint32_t>(encoded.size()))) {
         entry.kind = VELKAN_KIND_RUN;
         encoded.push_back(entry);
-        run_end = runs.end(index);
+        run_end = end;
       }
     }
     const Token& token = output[i];
