@@ -335,6 +335,25 @@ auto parse_comma_group(ParseStream& in, Delimiter delimiter, Token& open,
                               &detail::push_parsed<Parse, List>);
 }
 
+// ------------------------------------------------ lookups, out of line
+//
+// The stream's lookups past the next token walk the trees inline. A parser
+// of less frequent syntax (types, generics, patterns) asks them in many
+// places, and each inline copy is code for the optimiser to compile again:
+// these forms are compiled once (parse_stream.cpp).
+namespace detail {
+// ParseStream::peek(n).
+[[nodiscard]] auto token_at(const ParseStream& in, size_t n) -> const Token&;
+// ParseStream::peek_punct(op, n).
+[[nodiscard]] auto peek_punct_at(const ParseStream& in, StringView op,
+                                 size_t n = 0) -> bool;
+// ParseStream::peek_keyword(word, n).
+[[nodiscard]] inline auto peek_keyword_at(const ParseStream& in,
+                                          KeywordName word, size_t n) -> bool {
+  return token_at(in, n).keyword() == word.number();
+}
+}  // namespace detail
+
 // Records what a parse tested at one position and turns the record into the
 // error for "none of them": "expected X", "expected X or Y", "expected one
 // of: X, Y, Z", prefixed with "unexpected end of input, " at the end of the

@@ -158,7 +158,8 @@ auto parse_where_predicate(ParseStream& in) -> WherePredicate* {
 
 auto parse_bound_lifetimes(ParseStream& in, BoundLifetimes*& out) -> bool {
   out = nullptr;
-  if (!in.peek_keyword("for") || !in.peek(1).is_punct('<')) return true;
+  if (!in.peek_keyword("for") || !detail::token_at(in, 1).is_punct('<'))
+    return true;
   // `for<T: for<U: ..> X> X` nests without passing parse_type.
   DepthGuard guard(in);
   if (!guard) return false;

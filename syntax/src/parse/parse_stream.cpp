@@ -137,6 +137,15 @@ auto ParseStream::expect_end() const -> bool {
   return false;
 }
 
+auto detail::token_at(const ParseStream& in, size_t n) -> const Token& {
+  return in.peek(n);
+}
+
+auto detail::peek_punct_at(const ParseStream& in, StringView op, size_t n)
+    -> bool {
+  return in.peek_punct(op, n);
+}
+
 auto parse_separated(ParseStream& in, void* list, ListElement element,
                      char close) -> bool {
   auto at_end = [&] {

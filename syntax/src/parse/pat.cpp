@@ -32,7 +32,7 @@ auto make_pat_verbatim(ParseStream& in, const Token* start) -> Pat* {
 // `..`, `..=` or `...`: the three range operators (two of them are also the
 // start of a rest pattern or a range-to pattern).
 auto peek_range_op(const ParseStream& in, size_t n = 0) -> bool {
-  return in.peek_punct("..", n);
+  return detail::peek_punct_at(in, "..", n);
 }
 
 // A name, or a word that starts a path although it is a keyword.
@@ -51,13 +51,14 @@ auto is_path_word(const ParseStream& in, const Token& t) -> bool {
 
 auto peek_path_start(const ParseStream& in) -> bool {
   const Token& t = in.peek();
-  if (t.is_punct(':')) return in.peek_punct("::");
+  if (t.is_punct(':')) return detail::peek_punct_at(in, "::");
   return t.is_punct('<') || is_path_word(in, t);
 }
 
 // `const { ... }`, as opposed to a `const` item.
 auto peek_const_block(const ParseStream& in) -> bool {
-  return in.peek_keyword("const") && in.peek_group(Delimiter::Brace, 1);
+  return in.peek_keyword("const") &&
+         detail::token_at(in, 1).is_open(Delimiter::Brace);
 }
 
 auto peek_literal_start(const ParseStream& in) -> bool {
@@ -147,9 +148,9 @@ auto parse_bound(ParseStream& in) -> Expr* {
 auto parse_range_rest(ParseStream& in, Expr* start) -> Pat* {
   auto* range = in.make<PatRange>();
   range->start = start;
-  StringView op = in.peek_punct("..=")   ? "..="
-                  : in.peek_punct("...") ? "..."
-                                         : "..";
+  StringView op = detail::peek_punct_at(in, "..=")   ? "..="
+                  : detail::peek_punct_at(in, "...") ? "..."
+                                                     : "..";
   bool inclusive = op.size() == 3;
   range->limits = in.eat_punct(op);
   if (peek_bound_start(in)) {
@@ -185,11 +186,11 @@ auto parse_const_or_range(ParseStream& in) -> Pat* {
 
 // `..` alone (rest), or `..b`, `..=b` (range to); `...b` is not a pattern.
 auto parse_rest_or_range_to(ParseStream& in) -> Pat* {
-  if (in.peek_punct("...")) {
+  if (detail::peek_punct_at(in, "...")) {
     in.fail_here("range-to patterns with `...` are not allowed");
     return nullptr;
   }
-  if (in.peek_punct("..=")) return parse_range_rest(in, nullptr);
+  if (detail::peek_punct_at(in, "..=")) return parse_range_rest(in, nullptr);
   ParseStream after = in;
   (void)after.eat_punct2("..");
   if (peek_bound_start(after)) return parse_range_rest(in, nullptr);
@@ -263,9 +264,9 @@ auto parse_ident_pat(ParseStream& in, bool allow_subpattern) -> PatIdent* {
 auto peek_raw_binding(const ParseStream& in) -> bool {
   size_t ref = in.peek_keyword("mut") ? 1 : 0;
   if (!in.peek_keyword("ref", ref)) return false;
-  bool pinned =
-      in.peek_keyword("pin", ref + 1) &&
-      (in.peek_keyword("mut", ref + 2) || in.peek_keyword("const", ref + 2));
+  bool pinned = detail::peek_keyword_at(in, "pin", ref + 1) &&
+                (detail::peek_keyword_at(in, "mut", ref + 2) ||
+                 detail::peek_keyword_at(in, "const", ref + 2));
   return ref == 1 || pinned;
 }
 
@@ -291,9 +292,9 @@ auto parse_raw_binding(ParseStream& in) -> Pat* {
 auto parse_field_pat(ParseStream& in, Attrs attrs) -> FieldPat* {
   auto* field = in.make<FieldPat>();
   field->attrs = syntax::move(attrs);
-  bool named =
-      in.peek_ident() && in.peek(1).is_punct(':') && !in.peek_punct("::", 1);
-  if (named || (in.peek_literal() && in.peek(1).is_punct(':'))) {
+  bool named = in.peek_ident() && detail::token_at(in, 1).is_punct(':') &&
+               !detail::peek_punct_at(in, "::", 1);
+  if (named || (in.peek_literal() && detail::token_at(in, 1).is_punct(':'))) {
     if (named) {
       field->member.token = in.take();
     } else {
@@ -323,7 +324,7 @@ auto parse_struct_fields(ParseStream& in, PatStruct& pat) -> bool {
   while (!inner.is_empty()) {
     Attrs attrs;
     if (!parse_outer_attrs(inner, attrs)) return false;
-    if (inner.peek_punct("..")) {
+    if (detail::peek_punct_at(inner, "..")) {
       pat.rest = inner.make<PatRest>();
       pat.rest->attrs = syntax::move(attrs);
       pat.rest->dots = inner.eat_punct2("..");
@@ -386,8 +387,9 @@ auto parse_path_pat(ParseStream& in) -> Pat* {
 // a tuple-struct, struct or macro pattern continues, or the start bound of a
 // range.
 auto parse_group_pat(ParseStream& in) -> Pat* {
-  if (in.peek_group(Delimiter::Parenthesis, 1) ||
-      in.peek_group(Delimiter::Brace, 1) || in.peek(1).is_punct('!')) {
+  if (detail::token_at(in, 1).is_open(Delimiter::Parenthesis) ||
+      detail::token_at(in, 1).is_open(Delimiter::Brace) ||
+      detail::token_at(in, 1).is_punct('!')) {
     return parse_path_pat(in);
   }
   if (peek_range_op(in, 1)) {
@@ -417,8 +419,9 @@ auto parse_operand_without_range(ParseStream& in) -> Pat* {
 auto parse_reference_pat(ParseStream& in) -> Pat* {
   // `&pin mut x`, `&pin const x` (pinned references, unstable): kept as raw
   // tokens.
-  if (in.peek_keyword("pin", 1) &&
-      (in.peek_keyword("mut", 2) || in.peek_keyword("const", 2))) {
+  if (detail::peek_keyword_at(in, "pin", 1) &&
+      (detail::peek_keyword_at(in, "mut", 2) ||
+       detail::peek_keyword_at(in, "const", 2))) {
     const Token* start = in.position();
     for (int i = 0; i < 3; ++i) (void)in.take();
     if (parse_operand_without_range(in) == nullptr) return nullptr;
@@ -442,8 +445,8 @@ auto parse_box(ParseStream& in) -> Pat* {
 auto peek_binding(const ParseStream& in) -> bool {
   if (in.peek_keyword("ref") || in.peek_keyword("mut")) return true;
   if (!in.peek_ident()) return false;
-  const Token& after = in.peek(1);
-  if (after.is_punct(':')) return !in.peek_punct("::", 1);
+  const Token& after = detail::token_at(in, 1);
+  if (after.is_punct(':')) return !detail::peek_punct_at(in, "::", 1);
   if (after.is_punct('.')) return !peek_range_op(in, 1);
   return !after.is_punct('!') && !after.is_open(Delimiter::Parenthesis) &&
          !after.is_open(Delimiter::Brace);
@@ -524,7 +527,7 @@ auto parse_single(ParseStream& in) -> Pat* {
 
 // `|`, but not the `||` of a closure or a boolean `or`.
 auto peek_vert(const ParseStream& in) -> bool {
-  return in.peek(0).is_punct('|') && !in.peek_punct("||");
+  return in.peek(0).is_punct('|') && !detail::peek_punct_at(in, "||");
 }
 
 // Every nesting of patterns passes through parse_single, which guards the

@@ -43,11 +43,14 @@ auto peek_async_modifier(const ParseStream& in) -> bool {
 // `dyn for<'a> ..`, `dyn (..)`, but `dyn::x` and `dyn<T>` are paths.
 auto dyn_is_keyword(const ParseStream& in) -> bool {
   if (in.state().edition() >= Edition::E2018) return true;
-  if (in.peek_punct("::", 1) || in.peek(1).is_punct('<')) return false;
+  if (detail::peek_punct_at(in, "::", 1) ||
+      detail::token_at(in, 1).is_punct('<'))
+    return false;
   return peek_segment_ident(in, 1) || in.peek_lifetime(1) ||
-         in.peek(1).is_punct('?') || in.peek_keyword("for", 1) ||
-         in.peek_group(Delimiter::Parenthesis, 1) ||
-         in.peek_group(Delimiter::None, 1);
+         detail::token_at(in, 1).is_punct('?') ||
+         detail::peek_keyword_at(in, "for", 1) ||
+         detail::token_at(in, 1).is_open(Delimiter::Parenthesis) ||
+         detail::token_at(in, 1).is_open(Delimiter::None);
 }
 
 // Reports `dyn A + B` / `impl A + B` where no `+` may stand.
@@ -90,7 +93,7 @@ auto parse_more_bounds(ParseStream& in, BoundList& out) -> bool {
 // `~const`, `const`, `[const]`, then `async`, then `?` or `!`.
 auto parse_trait_bound_rest(ParseStream& in, TraitBound* bound) -> bool {
   TokenList& modifiers = bound->modifiers;
-  if (in.peek().is_punct('~') && in.peek_keyword("const", 1)) {
+  if (in.peek().is_punct('~') && detail::peek_keyword_at(in, "const", 1)) {
     in.take_into(modifiers);
     in.take_into(modifiers);
   } else if (in.peek_keyword("const")) {
@@ -206,7 +209,7 @@ auto parse_abi(ParseStream& in) -> Abi* {
 auto parse_bare_variadic(ParseStream& in, Attrs attrs) -> Variadic* {
   auto* variadic = in.make<Variadic>();
   variadic->attrs = syntax::move(attrs);
-  if (!in.peek_punct("...")) {
+  if (!detail::peek_punct_at(in, "...")) {
     if (in.peek_keyword("_")) {
       auto* wild = in.make<PatWild>();
       wild->underscore = in.take();
@@ -226,8 +229,8 @@ auto parse_bare_variadic(ParseStream& in, Attrs attrs) -> Variadic* {
 
 // `name:` before a fn pointer parameter's type (any identifier or `_`).
 auto peek_bare_fn_arg_name(const ParseStream& in) -> bool {
-  return in.peek_any_ident() && in.peek(1).is_punct(':') &&
-         !in.peek_punct("::", 1);
+  return in.peek_any_ident() && detail::token_at(in, 1).is_punct(':') &&
+         !detail::peek_punct_at(in, "::", 1);
 }
 
 // One parameter of a fn pointer type into `fn` (a TypeBareFn), or the
@@ -237,7 +240,8 @@ auto parse_bare_fn_arg(ParseStream& in, void* fn) -> Token* {
   Attrs attrs;
   if (!parse_outer_attrs(in, attrs)) return nullptr;
   bool named = peek_bare_fn_arg_name(in);
-  if (in.peek_punct("...") || (named && in.peek_punct("...", 2))) {
+  if (detail::peek_punct_at(in, "...") ||
+      (named && detail::peek_punct_at(in, "...", 2))) {
     // It ends the list: it takes its comma and requires the end.
     bare_fn.variadic = parse_bare_variadic(in, syntax::move(attrs));
     return bare_fn.variadic != nullptr ? &bare_fn.variadic->comma : nullptr;
@@ -297,8 +301,8 @@ auto parse_reference_type(ParseStream& in) -> Type* {
   auto* ref = in.make<TypeReference>();
   ref->and_token = in.take();
   if (in.peek_lifetime()) in.expect_lifetime(ref->lifetime);
-  if (in.peek_keyword("pin") &&
-      (in.peek_keyword("mut", 1) || in.peek_keyword("const", 1))) {
+  if (in.peek_keyword("pin") && (detail::peek_keyword_at(in, "mut", 1) ||
+                                 detail::peek_keyword_at(in, "const", 1))) {
     // `&pin mut T`, `&'a pin const T` (unstable): kept as its tokens.
     in.take();
     in.take();
@@ -401,7 +405,7 @@ auto parse_paren_or_tuple(ParseStream& in, bool allow_plus) -> Type* {
 
 auto peek_macro_type_bang(const ParseStream& in) -> bool {
   if (!in.peek().is_punct('!')) return false;
-  const Token& next = in.peek(1);
+  const Token& next = detail::token_at(in, 1);
   return next.kind() == TokenKind::Open && next.delimiter() != Delimiter::None;
 }
 
@@ -505,7 +509,7 @@ auto parse_type_start(ParseStream& in, bool allow_plus) -> Type* {
           return finish_bare_trait_object(in, first, allow_plus);
         }
         case ':':
-          if (!in.peek_punct("::")) break;
+          if (!detail::peek_punct_at(in, "::")) break;
           [[fallthrough]];
         case '<':
           return parse_path_type(in, allow_plus);
@@ -521,7 +525,8 @@ auto parse_type_start(ParseStream& in, bool allow_plus) -> Type* {
           return infer;
         }
         case keyword_of("unsafe"):
-          if (in.peek(1).is_punct('<')) return parse_unsafe_binder(in);
+          if (detail::token_at(in, 1).is_punct('<'))
+            return parse_unsafe_binder(in);
           return parse_bare_fn(in, nullptr);
         case keyword_of("fn"):
         case keyword_of("extern"):
@@ -541,7 +546,8 @@ auto parse_type_start(ParseStream& in, bool allow_plus) -> Type* {
           }
           break;
         default:
-          if (t.is_keyword("builtin") && in.peek(1).is_punct('#')) {
+          if (t.is_keyword("builtin") &&
+              detail::token_at(in, 1).is_punct('#')) {
             return parse_builtin_type(in);
           }
           break;
@@ -573,7 +579,7 @@ auto parse_type_impl(ParseStream& in, bool allow_plus) -> Type* {
 auto parse_return_type_impl(ParseStream& in, ReturnType*& out, bool allow_plus)
     -> bool {
   out = nullptr;
-  if (!in.peek_punct("->")) return true;
+  if (!detail::peek_punct_at(in, "->")) return true;
   auto* ret = in.make<ReturnType>();
   ret->arrow[0] = in.take();
   ret->arrow[1] = in.take();
@@ -603,7 +609,7 @@ auto can_begin_type(const ParseStream& in) -> bool {
         case '\'':
           return in.peek_lifetime();
         case ':':
-          return in.peek_punct("::");
+          return detail::peek_punct_at(in, "::");
         default:
           return false;
       }
@@ -640,9 +646,9 @@ auto can_begin_bound(const ParseStream& in) -> bool {
         case '\'':
           return in.peek_lifetime();
         case '~':
-          return in.peek_keyword("const", 1);
+          return detail::peek_keyword_at(in, "const", 1);
         case ':':
-          return in.peek_punct("::");
+          return detail::peek_punct_at(in, "::");
         default:
           return false;
       }
