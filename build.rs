@@ -86,9 +86,9 @@ const MAX_UNITS: usize = 16;
 /// list's costs are in tenths of a billion compiler instructions).
 const COST_PER_KB: u64 = 1;
 /// What every unit costs besides its sources' costs: the headers (0.6 G
-/// instructions) and about as much again of the header code its sources
-/// share, which a unit compiles once (fitted to the units measured).
-const UNIT_COST: u64 = 9;
+/// instructions) and some of the header code its sources share, which a
+/// unit compiles once (fitted to the units measured: 0.7 G in all).
+const UNIT_COST: u64 = 7;
 
 /// What the engine needs of the compiler, with no header heavier than
 /// <type_traits>: concepts and requires-expressions, consteval, and a C++20
