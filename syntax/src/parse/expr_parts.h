@@ -49,9 +49,9 @@ enum class Prec : uint8_t {
 };
 
 // ------------------------------------------------ lookups, out of line
-// The stream's own lookups are inline; written at every place these parsers
-// ask them, each copy was code for the optimiser to compile again. These
-// forms are compiled once (expr.cpp).
+// The stream's own lookups are inline, so each place that writes one is
+// code for the optimiser to compile again. These forms are compiled once
+// (expr.cpp), for the price of a call.
 
 // The punctuation `op` n trees ahead (ParseStream::peek_punct).
 [[nodiscard]] auto peek_op(const ParseStream& in, StringView op, size_t n = 0)
