@@ -4,12 +4,14 @@
 # units, and each of them parses every header again: <vector>, <string>,
 # <optional> and the like cost 0.1-0.6 s of CPU per unit each (g++ 12,
 # -O2), where the engine's own headers together cost about 0.2 s. The engine has its own containers and text
-# types (syntax/vector.h, string.h, string_view.h, optional.h, slice.h);
+# types (syntax/vector.h, string.h, string_view.h, optional.h, slice.h) and
+# type traits (syntax/traits.h; <type_traits> alone costs each unit about 60 M
+# compiler instructions);
 # tests, tools and benchmarks may include anything.
 # usage: scripts/engine_std_headers.sh [REPO]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
-allowed='cstddef|cstdint|cstring|cassert|new|initializer_list|type_traits|stddef.h|stdint.h'
+allowed='cstddef|cstdint|cstring|cassert|new|initializer_list|stddef.h|stdint.h'
 found=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' \
   --include='*.h' --include='*.cpp' --include='*.def' \
   syntax/include syntax/src src bridge |

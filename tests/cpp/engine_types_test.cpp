@@ -14,10 +14,25 @@
 #include "syntax/slice.h"
 #include "syntax/string.h"
 #include "syntax/string_view.h"
+#include "syntax/traits.h"
 #include "syntax/vector.h"
 
 namespace syntax {
 namespace {
+
+// The engine's own traits (traits.h) answer as the standard library's.
+template <class T>
+constexpr bool kSameTraits =
+    is_trivially_copyable_v<T> ==
+    std::is_trivially_copyable_v<T>&& is_trivially_destructible_v<T> ==
+    std::is_trivially_destructible_v<T>;
+static_assert(kSameTraits<int> && kSameTraits<const char*> &&
+              kSameTraits<StringView> && kSameTraits<String> &&
+              kSameTraits<Vector<int>> && kSameTraits<Optional<int>> &&
+              kSameTraits<Optional<String>>);
+static_assert(is_same_v<remove_cvref_t<const volatile int&&>, int> &&
+              is_same_v<remove_cvref_t<const int&>, int> &&
+              !is_same_v<int, const int>);
 
 static_assert(std::is_trivially_copyable_v<Optional<int>> &&
                   std::is_trivially_destructible_v<Optional<int>>,

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <type_traits>
 
 #include "syntax/move.h"
 #include "syntax/string_view.h"
+#include "syntax/traits.h"
 #include "syntax/vector.h"
 
 namespace syntax {
@@ -27,7 +27,7 @@ class Arena {
   // one.
   template <class T, class... Args>
   [[nodiscard]] auto make(Args&&... args) -> T* {
-    static_assert(std::is_trivially_destructible_v<T>,
+    static_assert(is_trivially_destructible_v<T>,
                   "arena objects are released without running destructors");
     void* memory = allocate(sizeof(T), alignof(T));
     return new (memory) T(syntax::forward<Args>(args)...);

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <new>
-#include <type_traits>
 
 #include "syntax/move.h"
+#include "syntax/traits.h"
 
 namespace syntax {
 
@@ -22,7 +22,7 @@ namespace detail {
 // is the implicit, trivial one; otherwise they are written out here (as a
 // specialisation: clang before 16 cannot select special members by
 // constraint).
-template <class T, bool = std::is_trivially_copyable_v<T>>
+template <class T, bool = is_trivially_copyable_v<T>>
 struct OptionalStorage {
   struct Empty {};
   constexpr OptionalStorage() : empty() {}
@@ -142,7 +142,7 @@ class Optional : private detail::OptionalStorage<T> {
     return !a.has || a.stored == b.stored;
   }
   template <class U>
-  requires(!std::is_same_v<U, Optional> && !std::is_same_v<U, NullOpt>)
+  requires(!is_same_v<U, Optional> && !is_same_v<U, NullOpt>)
       [[nodiscard]] friend constexpr auto
       operator==(const Optional& a, const U& b) -> bool {
     return a.has && a.stored == b;

@@ -15,12 +15,12 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <type_traits>
 
 #include "syntax/arena.h"
 #include "syntax/slice.h"
 #include "syntax/string_view.h"
 #include "syntax/token_stream.h"
+#include "syntax/traits.h"
 
 namespace syntax {
 
@@ -47,8 +47,7 @@ class ToTokens {
   ToTokens(const TokenStream& stream)  // NOLINT
       : slice_(stream.entries()), append_(&append_slice) {}
   template <class F>
-  requires(AppendsTokens<F> &&
-           !std::is_same_v<std::remove_cvref_t<F>, ToTokens>)
+  requires(AppendsTokens<F> && !is_same_v<remove_cvref_t<F>, ToTokens>)
       ToTokens(const F& function)  // NOLINT
       : object_(&function), append_([](const ToTokens& self, TokenStream& out) {
           (*static_cast<const F*>(self.object_))(out);

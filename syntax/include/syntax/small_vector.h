@@ -20,10 +20,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <type_traits>
 
 #include "syntax/arena.h"
 #include "syntax/slice.h"
+#include "syntax/traits.h"
 
 namespace syntax {
 
@@ -80,8 +80,7 @@ void small_vector_take(SmallVectorHeader& to, void* to_place,
 
 template <class T, size_t N>
 class SmallVector {
-  static_assert(std::is_trivially_copyable_v<T>,
-                "elements are moved with memcpy");
+  static_assert(is_trivially_copyable_v<T>, "elements are moved with memcpy");
   static constexpr detail::ElementLayout kLayout = {sizeof(T), alignof(T)};
 
  public:

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <type_traits>
 
 #include "syntax/move.h"
+#include "syntax/traits.h"
 
 namespace syntax {
 
@@ -26,7 +26,7 @@ namespace detail {
 
 template <class T>
 class Vector {
-  static constexpr bool kTrivial = std::is_trivially_copyable_v<T>;
+  static constexpr bool kTrivial = is_trivially_copyable_v<T>;
   static constexpr size_t kMaxSize = (static_cast<size_t>(-1) >> 1) / sizeof(T);
 
  public:
@@ -106,7 +106,7 @@ class Vector {
   }
   void pop_back() {
     --end_;
-    if constexpr (!std::is_trivially_destructible_v<T>) end_->~T();
+    if constexpr (!is_trivially_destructible_v<T>) end_->~T();
   }
   // Removes the element at `position`, which points into this vector.
   void erase(const T* position) {
@@ -206,7 +206,7 @@ class Vector {
     }
   }
   void truncate(T* end) {
-    if constexpr (!std::is_trivially_destructible_v<T>) {
+    if constexpr (!is_trivially_destructible_v<T>) {
       for (T* p = end; p != end_; ++p) p->~T();
     }
     end_ = end;

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <type_traits>
 
 #include "syntax/parse.h"
 #include "syntax/string_view.h"
+#include "syntax/traits.h"
 
 namespace syntax::exprs {
 
@@ -72,7 +72,7 @@ void skip_tree(ParseStream& in);
 // A new node in the parse's arena (ParseStream::make).
 template <class T>
 [[nodiscard]] auto make_node(const ParseStream& in) -> T* {
-  static_assert(std::is_trivially_destructible_v<T>,
+  static_assert(is_trivially_destructible_v<T>,
                 "arena objects are released without running destructors");
   return new (node_memory(in, sizeof(T), alignof(T))) T;
 }
