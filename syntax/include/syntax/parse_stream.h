@@ -272,10 +272,14 @@ inline auto ParseStream::eat_keyword(KeywordName word) -> Token {
 }
 
 inline auto ParseStream::eat_punct1(char ch) -> Token {
+  if (pos_ == end_ || !pos_->is_punct(ch)) return Token();
   // A `:` joint with another `:` is the start of a `::`, as the compiler
   // reads `:::` (`::` then `:`).
-  if (ch == ':' && peek_punct("::")) return Token();
-  return peek(0).is_punct(ch) ? take() : Token();
+  if (ch == ':' && pos_->spacing() == Spacing::Joint && pos_ + 1 != end_ &&
+      pos_[1].is_punct(':')) {
+    return Token();
+  }
+  return *pos_++;
 }
 
 // ------------------------------------------------------------- lists

@@ -19,7 +19,7 @@ void parse_lifetime_bounds(ParseStream& in, LifetimeList& out) {
 
 namespace {
 
-auto parse_lifetime_param(ParseStream& in, Attrs attrs) -> GenericParam* {
+auto parse_lifetime_param(ParseStream& in, Attrs& attrs) -> GenericParam* {
   auto* param = in.make<LifetimeParam>();
   param->attrs = syntax::move(attrs);
   in.expect_lifetime(param->lifetime);
@@ -41,7 +41,7 @@ auto unbraced_const_default(const Expr* expr) -> bool {
 }
 
 // `const N: usize`, `const N: usize = 3`, `= { N + 1 }`, `= -1`, `= M`.
-auto parse_const_param(ParseStream& in, Attrs attrs) -> GenericParam* {
+auto parse_const_param(ParseStream& in, Attrs& attrs) -> GenericParam* {
   auto* param = in.make<ConstParam>();
   param->attrs = syntax::move(attrs);
   param->const_kw = in.take();
@@ -64,7 +64,7 @@ auto parse_const_param(ParseStream& in, Attrs attrs) -> GenericParam* {
   return param;
 }
 
-auto parse_type_param(ParseStream& in, Attrs attrs) -> GenericParam* {
+auto parse_type_param(ParseStream& in, Attrs& attrs) -> GenericParam* {
   auto* param = in.make<TypeParam>();
   param->attrs = syntax::move(attrs);
   param->ident = Ident{in.take()};
@@ -110,10 +110,9 @@ auto parse_generics(ParseStream& in, Generics*& out) -> bool {
 auto parse_generic_param(ParseStream& in) -> GenericParam* {
   Attrs attrs;
   if (!parse_outer_attrs(in, attrs)) return nullptr;
-  if (in.peek_lifetime()) return parse_lifetime_param(in, syntax::move(attrs));
-  if (in.peek_keyword("const"))
-    return parse_const_param(in, syntax::move(attrs));
-  if (in.peek_ident()) return parse_type_param(in, syntax::move(attrs));
+  if (in.peek_lifetime()) return parse_lifetime_param(in, attrs);
+  if (in.peek_keyword("const")) return parse_const_param(in, attrs);
+  if (in.peek_ident()) return parse_type_param(in, attrs);
   in.fail_here("expected one of: lifetime, identifier, `const`");
   return nullptr;
 }
@@ -138,7 +137,8 @@ auto parse_where_predicate(ParseStream& in) -> WherePredicate* {
   Attrs attrs;
   if (!parse_outer_attrs(in, attrs)) return nullptr;
   // `'a: 'b`, unless the lifetime starts a bare trait object (`'a + Tr: X`).
-  if (in.peek_lifetime() && !in.peek(in.lifetime_trees()).is_punct('+')) {
+  if (size_t trees = in.lifetime_trees();
+      trees != 0 && !detail::token_at(in, trees).is_punct('+')) {
     auto* predicate = in.make<PredicateLifetime>();
     predicate->attrs = syntax::move(attrs);
     in.expect_lifetime(predicate->lifetime);

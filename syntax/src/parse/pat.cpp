@@ -289,7 +289,7 @@ auto parse_raw_binding(ParseStream& in) -> Pat* {
 
 // One field of a struct pattern: `name: pat`, `0: pat`, or the shorthand
 // `box? ref? mut? name`, attributes first.
-auto parse_field_pat(ParseStream& in, Attrs attrs) -> FieldPat* {
+auto parse_field_pat(ParseStream& in, Attrs& attrs) -> FieldPat* {
   auto* field = in.make<FieldPat>();
   field->attrs = syntax::move(attrs);
   bool named = in.peek_ident() && detail::token_at(in, 1).is_punct(':') &&
@@ -334,7 +334,7 @@ auto parse_struct_fields(ParseStream& in, PatStruct& pat) -> bool {
       }
       return true;
     }
-    FieldPat* field = parse_field_pat(inner, syntax::move(attrs));
+    FieldPat* field = parse_field_pat(inner, attrs);
     if (field == nullptr) return false;
     pat.fields.pairs.push_back(in.arena(), {field, Token{}});
     if (inner.is_empty()) break;

@@ -77,7 +77,8 @@ auto parse_segments(ParseStream& in, PathStyle style, Path& path) -> bool {
 
 auto parse_generic_arg(ParseStream& in) -> GenericArgument* {
   // `'a + Trait` is a (bare trait object) type.
-  if (in.peek_lifetime() && !in.peek(in.lifetime_trees()).is_punct('+')) {
+  if (size_t trees = in.lifetime_trees();
+      trees != 0 && !in.peek(trees).is_punct('+')) {
     auto* arg = in.make<GenericArgLifetime>();
     in.expect_lifetime(arg->lifetime);
     return arg;

@@ -43,14 +43,18 @@ auto peek_async_modifier(const ParseStream& in) -> bool {
 // `dyn for<'a> ..`, `dyn (..)`, but `dyn::x` and `dyn<T>` are paths.
 auto dyn_is_keyword(const ParseStream& in) -> bool {
   if (in.state().edition() >= Edition::E2018) return true;
-  if (detail::peek_punct_at(in, "::", 1) ||
-      detail::token_at(in, 1).is_punct('<'))
-    return false;
-  return peek_segment_ident(in, 1) || in.peek_lifetime(1) ||
-         detail::token_at(in, 1).is_punct('?') ||
-         detail::peek_keyword_at(in, "for", 1) ||
-         detail::token_at(in, 1).is_open(Delimiter::Parenthesis) ||
-         detail::token_at(in, 1).is_open(Delimiter::None);
+  const Token& next = detail::token_at(in, 1);
+  switch (next.kind()) {
+    case TokenKind::Open:
+      return next.delimiter() == Delimiter::Parenthesis ||
+             next.delimiter() == Delimiter::None;
+    case TokenKind::Punct:
+      return next.is_punct('?') || in.peek_lifetime(1);
+    case TokenKind::Ident:
+      return next.keyword() == keyword_of("for") || peek_segment_ident(in, 1);
+    default:
+      return false;
+  }
 }
 
 // Reports `dyn A + B` / `impl A + B` where no `+` may stand.
@@ -206,7 +210,7 @@ auto parse_abi(ParseStream& in) -> Abi* {
 }
 
 // `name: ...` or `...` ending the parameters of a fn pointer type.
-auto parse_bare_variadic(ParseStream& in, Attrs attrs) -> Variadic* {
+auto parse_bare_variadic(ParseStream& in, Attrs& attrs) -> Variadic* {
   auto* variadic = in.make<Variadic>();
   variadic->attrs = syntax::move(attrs);
   if (!detail::peek_punct_at(in, "...")) {
@@ -243,7 +247,7 @@ auto parse_bare_fn_arg(ParseStream& in, void* fn) -> Token* {
   if (detail::peek_punct_at(in, "...") ||
       (named && detail::peek_punct_at(in, "...", 2))) {
     // It ends the list: it takes its comma and requires the end.
-    bare_fn.variadic = parse_bare_variadic(in, syntax::move(attrs));
+    bare_fn.variadic = parse_bare_variadic(in, attrs);
     return bare_fn.variadic != nullptr ? &bare_fn.variadic->comma : nullptr;
   }
   auto* arg = in.make<BareFnArg>();
