@@ -3,6 +3,7 @@
 #include "item_parts.h"
 #include "syntax/print.h"
 #include "syntax/string.h"
+#include "types_internal.h"
 
 namespace syntax {
 
@@ -132,22 +133,6 @@ auto peek_default(const ParseStream& in) -> bool {
   }
 }
 
-// A name in a `use` tree: an identifier or a path keyword.
-auto is_use_name(const ParseStream& in, const Token& t) -> bool {
-  switch (t.keyword()) {
-    case keyword_of("self"):
-    case keyword_of("super"):
-    case keyword_of("crate"):
-    case keyword_of("Self"):
-      return true;
-    default:
-      return is_name(in, t);
-  }
-}
-auto peek_use_name(const ParseStream& in) -> bool {
-  return is_use_name(in, in.peek());
-}
-
 // `_` or an identifier, as the name of a constant or a rename.
 auto expect_ident_or_underscore(ParseStream& in, Ident& out) -> bool {
   if (in.peek_keyword("_")) {
@@ -160,7 +145,8 @@ auto expect_ident_or_underscore(ParseStream& in, Ident& out) -> bool {
 auto parse_use_tree(ParseStream& in) -> UseTree* {
   DepthGuard guard(in);
   if (!guard) return nullptr;
-  if (peek_use_name(in) || peek_punct_at(in, "::", 0)) {
+  // A name (an identifier or a path keyword), or `::`.
+  if (detail::peek_segment_ident(in) || peek_punct_at(in, "::", 0)) {
     Ident ident;
     if (!peek_punct_at(in, "::", 0)) ident.token = take_next(in);
     if (peek_punct_at(in, "::", 0)) {
@@ -406,8 +392,10 @@ auto peek_macro_path(const ParseStream& in) -> bool {
   size_t n = 0;
   if (peek_punct_at(in, "::", 0)) n = 2;
   for (;;) {
-    const Token& name = in.peek(n);
-    if (!is_use_name(in, name) && !name.is_open(Delimiter::None)) break;
+    if (!detail::peek_segment_ident(in, n) &&
+        !in.peek(n).is_open(Delimiter::None)) {
+      break;
+    }
     ++n;
     if (!peek_punct_at(in, "::", n)) break;
     n += 2;
