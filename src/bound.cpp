@@ -1,7 +1,6 @@
 #include "bound.h"
 
 #include "syntax/quote.h"
-#include "syntax/vector.h"
 
 namespace velkan {
 
@@ -32,7 +31,7 @@ auto names_bound(const syntax::Path& path, InferredBound bound) -> bool {
 }
 
 // The candidates for a receiver's type as written after `self:`.
-auto candidates_for(const syntax::Type& type) -> syntax::Vector<InferredBound> {
+auto candidates_for(const syntax::Type& type) -> InferredBounds {
   if (const auto* reference = syntax::dyn_cast<syntax::TypeReference>(&type)) {
     if (!reference->mut_kw.present()) return {InferredBound::Sync};
     return {InferredBound::Send};
@@ -62,8 +61,7 @@ auto candidates_for(const syntax::Type& type) -> syntax::Vector<InferredBound> {
   return {InferredBound::Send};
 }
 
-auto candidates_for(const syntax::Signature& sig)
-    -> syntax::Vector<InferredBound> {
+auto candidates_for(const syntax::Signature& sig) -> InferredBounds {
   const auto* receiver =
       sig.inputs.empty() ? nullptr
                          : syntax::dyn_cast<syntax::Receiver>(sig.inputs[0]);
@@ -81,11 +79,11 @@ auto candidates_for(const syntax::Signature& sig)
 
 auto inferred_bounds(const syntax::Signature& sig,
                      const syntax::BoundList* supertraits, bool has_default,
-                     bool not_send) -> syntax::Vector<InferredBound> {
+                     bool not_send) -> InferredBounds {
   if (not_send || supertraits == nullptr || !has_default) return {};
-  syntax::Vector<InferredBound> kept;
+  InferredBounds kept;
   for (InferredBound candidate : candidates_for(sig)) {
-    if (!has_bound(*supertraits, candidate)) kept.push_back(candidate);
+    if (!has_bound(*supertraits, candidate)) kept.push(candidate);
   }
   return kept;
 }

@@ -1,12 +1,12 @@
 // The `Send` and `Sync` bounds a default method may need on `Self`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "syntax/string_view.h"
 #include "syntax/token_stream.h"
 #include "syntax/tree.h"
-#include "syntax/vector.h"
 
 namespace velkan {
 
@@ -33,6 +33,35 @@ class InferredBound {
   Value value_;
 };
 
+// `Sync`, `Send`, both, or neither, in that order: a list that needs no
+// allocation.
+class InferredBounds {
+ public:
+  constexpr InferredBounds() = default;
+  constexpr InferredBounds(InferredBound first)  // NOLINT: a list of one
+  {
+    push(first);
+  }
+  constexpr InferredBounds(InferredBound first, InferredBound second) {
+    push(first);
+    push(second);
+  }
+
+  // There is room for two, which is every bound there is.
+  constexpr void push(InferredBound bound) { bounds_[size_++] = bound; }
+  [[nodiscard]] constexpr auto begin() const -> const InferredBound* {
+    return bounds_;
+  }
+  [[nodiscard]] constexpr auto end() const -> const InferredBound* {
+    return bounds_ + size_;
+  }
+  [[nodiscard]] constexpr auto size() const -> size_t { return size_; }
+
+ private:
+  InferredBound bounds_[2] = {InferredBound::Send, InferredBound::Send};
+  size_t size_ = 0;
+};
+
 // Whether a trait's supertrait list already names `bound`, as `Send` or as
 // `std::marker::Send`/`core::marker::Send` (with or without a leading `::`).
 // Lifetimes and other non-trait bounds are skipped; imports under another
@@ -49,6 +78,6 @@ class InferredBound {
 [[nodiscard]] auto inferred_bounds(const syntax::Signature& sig,
                                    const syntax::BoundList* supertraits,
                                    bool has_default, bool not_send)
-    -> syntax::Vector<InferredBound>;
+    -> InferredBounds;
 
 }  // namespace velkan

@@ -124,8 +124,7 @@ void bound_own_params(syntax::Arena& arena, syntax::Generics* generics,
 }
 
 // The predicate `Self: [bounds +] 'velkan`, all at the call site.
-auto self_predicate(syntax::Arena& arena,
-                    const syntax::Vector<InferredBound>& bounds)
+auto self_predicate(syntax::Arena& arena, const InferredBounds& bounds)
     -> syntax::PredicateType* {
   Span span = Span::call_site();
   auto* predicate =
