@@ -13,15 +13,6 @@ auto has_visibility(const Visibility* vis) -> bool {
   return vis->pub_kw.present() || vis->group_open.present();
 }
 
-[[gnu::noinline]] auto keyword_at(const ParseStream& in, size_t n) -> uint8_t {
-  return in.peek(n).keyword();
-}
-
-[[gnu::noinline]] auto peek_punct_at(const ParseStream& in, StringView op,
-                                     size_t n) -> bool {
-  return in.peek_punct(op, n);
-}
-
 [[gnu::noinline]] auto take_next(ParseStream& in) -> Token { return in.take(); }
 
 [[gnu::noinline]] auto expect_punct_char(ParseStream& in, char ch, Token& out)
@@ -51,7 +42,7 @@ auto parse_eq_expr(ParseStream& in, Token& eq, Expr*& expr) -> bool {
 
 auto parse_colon_bounds(ParseStream& in, Token& colon, BoundList& bounds)
     -> bool {
-  if (!in.peek_punct(":") || peek_punct_at(in, "::", 0)) return true;
+  if (!in.peek_punct(":") || detail::peek_punct_at(in, "::", 0)) return true;
   colon = take_next(in);
   return parse_bounds(in, bounds, /*allow_empty=*/true);
 }
@@ -146,10 +137,10 @@ auto parse_use_tree(ParseStream& in) -> UseTree* {
   DepthGuard guard(in);
   if (!guard) return nullptr;
   // A name (an identifier or a path keyword), or `::`.
-  if (detail::peek_segment_ident(in) || peek_punct_at(in, "::", 0)) {
+  if (detail::peek_segment_ident(in) || detail::peek_punct_at(in, "::", 0)) {
     Ident ident;
-    if (!peek_punct_at(in, "::", 0)) ident.token = take_next(in);
-    if (peek_punct_at(in, "::", 0)) {
+    if (!detail::peek_punct_at(in, "::", 0)) ident.token = take_next(in);
+    if (detail::peek_punct_at(in, "::", 0)) {
       auto* path = in.make<UsePath>();
       path->ident = ident;
       path->colon2 = in.eat_punct2("::");
@@ -363,7 +354,7 @@ auto parse_reuse_rest(ParseStream& in, const Attrs& attrs, const Token* start)
       return make_verbatim(in, attrs, start);
     }
     // The body; a brace group after `::` is a list of names.
-    if (peek_punct_at(in, "::", 0)) {
+    if (detail::peek_punct_at(in, "::", 0)) {
       in.eat_punct2("::");
       after_colon2 = true;
       continue;
@@ -390,17 +381,18 @@ auto parse_to_semi(ParseStream& in, const Attrs& attrs, const Token* start)
 // A macro invocation: a path of names, then `!`.
 auto peek_macro_path(const ParseStream& in) -> bool {
   size_t n = 0;
-  if (peek_punct_at(in, "::", 0)) n = 2;
+  if (detail::peek_punct_at(in, "::", 0)) n = 2;
   for (;;) {
     if (!detail::peek_segment_ident(in, n) &&
         !in.peek(n).is_open(Delimiter::None)) {
       break;
     }
     ++n;
-    if (!peek_punct_at(in, "::", n)) break;
+    if (!detail::peek_punct_at(in, "::", n)) break;
     n += 2;
   }
-  return n > 0 && peek_punct_at(in, "!", n) && !peek_punct_at(in, "!=", n);
+  return n > 0 && detail::peek_punct_at(in, "!", n) &&
+         !detail::peek_punct_at(in, "!=", n);
 }
 
 }  // namespace

@@ -26,12 +26,13 @@ auto peek_receiver(const ParseStream& in) -> bool {
     n += in.lifetime_trees(n);
     if (peek_pin(in, n))
       n += 2;
-    else if (peek_keyword_at(in, "mut", n))
+    else if (detail::peek_keyword_at(in, "mut", n))
       ++n;
   } else if (in.peek_keyword("mut")) {
     ++n;
   }
-  return peek_keyword_at(in, "self", n) && !peek_punct_at(in, "::", n + 1);
+  return detail::peek_keyword_at(in, "self", n) &&
+         !detail::peek_punct_at(in, "::", n + 1);
 }
 
 auto parse_receiver(ParseStream& in, Attrs&& attrs) -> Receiver* {
@@ -50,7 +51,7 @@ auto parse_receiver(ParseStream& in, Attrs&& attrs) -> Receiver* {
   receiver->mut_kw = in.eat_keyword("mut");
   receiver->self_kw = take_next(in);
   if (!receiver->and_token.present() && in.peek_punct(":") &&
-      !peek_punct_at(in, "::", 0)) {
+      !detail::peek_punct_at(in, "::", 0)) {
     receiver->colon = take_next(in);
     receiver->ty = parse_type(in);
     if (receiver->ty == nullptr) return nullptr;
@@ -64,13 +65,13 @@ auto parse_receiver(ParseStream& in, Attrs&& attrs) -> Receiver* {
 auto is_named_param(const ParseStream& in) -> bool {
   if (in.peek_group(Delimiter::None)) return true;
   size_t n = 0;
-  if (peek_punct_at(in, "&&", 0)) {
+  if (detail::peek_punct_at(in, "&&", 0)) {
     n = 2;
   } else if (in.peek_punct("&") || in.peek_keyword("mut")) {
     n = 1;
   }
-  return in.peek_any_ident(n) && peek_punct_at(in, ":", n + 1) &&
-         !peek_punct_at(in, "::", n + 1);
+  return in.peek_any_ident(n) && detail::peek_punct_at(in, ":", n + 1) &&
+         !detail::peek_punct_at(in, "::", n + 1);
 }
 
 // `...` written before further parameters: the compiler's parser takes it
@@ -97,14 +98,14 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
     } else {
       // `pattern: Type`, a bare type (an anonymous parameter), or `...`
       // with or without a pattern.
-      bool dots = peek_punct_at(in, "...", 0);
+      bool dots = detail::peek_punct_at(in, "...", 0);
       bool anonymous = anonymous_allowed && !dots && !is_named_param(in);
       Pat* pat = nullptr;
       Token colon;
       if (!anonymous && !dots) {
         pat = parse_pat_no_top_alt(in);
         if (pat == nullptr || !expect_punct_char(in, ':', colon)) return false;
-        dots = peek_punct_at(in, "...", 0);
+        dots = detail::peek_punct_at(in, "...", 0);
       }
       Type* ty = nullptr;
       if (dots) {

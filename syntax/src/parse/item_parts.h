@@ -23,18 +23,13 @@ namespace syntax::items {
 auto make_verbatim(const ParseStream& in, const Attrs& attrs,
                    const Token* start) -> ItemVerbatim*;
 
-// Lookahead past the next token, out of line: the keyword number
-// (keyword.h) of the token tree n ahead, 0 for any other tree, and
-// ParseStream::peek_punct. The item parser looks ahead in many places, and
-// an inline copy of the walk over the trees at each of them is that much
-// more code to compile.
-[[nodiscard]] auto keyword_at(const ParseStream& in, size_t n) -> uint8_t;
-[[nodiscard]] inline auto peek_keyword_at(const ParseStream& in,
-                                          KeywordName word, size_t n) -> bool {
-  return keyword_at(in, n) == word.number();
+// The keyword number (keyword.h) of the token tree n ahead, 0 for any other
+// tree, through the stream's out-of-line lookup (detail::token_at): the
+// item parser looks ahead in many places.
+[[nodiscard]] inline auto keyword_at(const ParseStream& in, size_t n)
+    -> uint8_t {
+  return detail::token_at(in, n).keyword();
 }
-[[nodiscard]] auto peek_punct_at(const ParseStream& in, StringView op, size_t n)
-    -> bool;
 // ParseStream::take and expect_punct1, out of line for the same reason.
 auto take_next(ParseStream& in) -> Token;
 [[nodiscard]] auto expect_punct_char(ParseStream& in, char ch, Token& out)

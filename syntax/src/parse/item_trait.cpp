@@ -28,7 +28,7 @@ auto impl_generics_follow(const ParseStream& in) -> bool {
   }
   const Token& after = in.peek(n);
   return after.is_punct('>') || after.is_punct(',') || after.is_punct('=') ||
-         (after.is_punct(':') && !peek_punct_at(in, "::", n));
+         (after.is_punct(':') && !detail::peek_punct_at(in, "::", n));
 }
 
 // The trait of `impl Trait for Type`, parsed as a type: a path, possibly
