@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -160,7 +159,7 @@ class Vector {
       T* data = allocate(capacity);
       copy_to(data + size, first, count);
       if (size > 0)
-        std::memcpy(static_cast<void*>(data), begin_, size * sizeof(T));
+        __builtin_memcpy(static_cast<void*>(data), begin_, size * sizeof(T));
       ::operator delete(begin_);
       begin_ = data;
     } else {
@@ -198,7 +197,7 @@ class Vector {
     // GCC from warning about the huge counts it cannot rule out.
     if (count > kMaxSize) __builtin_unreachable();
     if constexpr (kTrivial) {
-      std::memcpy(static_cast<void*>(to), from, count * sizeof(T));
+      __builtin_memcpy(static_cast<void*>(to), from, count * sizeof(T));
     } else {
       for (size_t i = 0; i < count; ++i) {
         ::new (static_cast<void*>(to + i)) T(from[i]);

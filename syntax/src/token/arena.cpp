@@ -1,7 +1,5 @@
 #include "syntax/arena.h"
 
-#include <cstring>
-
 #include "syntax/algorithm.h"
 
 namespace syntax {
@@ -25,7 +23,7 @@ auto Arena::allocate_in_new_chunk(size_t size, size_t align) -> void* {
 auto Arena::store(StringView text) -> StringView {
   if (text.empty()) return {};
   auto* memory = static_cast<char*>(allocate(text.size(), 1));
-  std::memcpy(memory, text.data(), text.size());
+  __builtin_memcpy(memory, text.data(), text.size());
   return {memory, text.size()};
 }
 

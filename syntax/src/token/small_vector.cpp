@@ -1,7 +1,5 @@
 #include "syntax/small_vector.h"
 
-#include <cstring>
-
 namespace syntax::detail {
 
 namespace {
@@ -18,7 +16,7 @@ void small_vector_grow(Arena& arena, SmallVectorHeader& vector, size_t needed,
   if (capacity < 4) capacity = 4;
   void* data = arena.allocate(capacity * layout.size, layout.align);
   if (vector.size > 0) {
-    std::memcpy(data, vector.data, size_t{vector.size} * layout.size);
+    __builtin_memcpy(data, vector.data, size_t{vector.size} * layout.size);
   }
   vector.data = data;
   vector.capacity = static_cast<uint32_t>(capacity);
@@ -31,16 +29,18 @@ void small_vector_insert(Arena& arena, SmallVectorHeader& vector, size_t at,
   if (vector.size + count > vector.capacity) {
     small_vector_grow(arena, vector, vector.size + count, layout);
   }
-  std::memmove(element(vector, at + count, layout), element(vector, at, layout),
-               (vector.size - at) * layout.size);
-  std::memcpy(element(vector, at, layout), values, count * layout.size);
+  __builtin_memmove(element(vector, at + count, layout),
+                    element(vector, at, layout),
+                    (vector.size - at) * layout.size);
+  __builtin_memcpy(element(vector, at, layout), values, count * layout.size);
   vector.size += static_cast<uint32_t>(count);
 }
 
 void small_vector_erase(SmallVectorHeader& vector, size_t at,
                         ElementLayout layout) {
-  std::memmove(element(vector, at, layout), element(vector, at + 1, layout),
-               (vector.size - at - 1) * layout.size);
+  __builtin_memmove(element(vector, at, layout),
+                    element(vector, at + 1, layout),
+                    (vector.size - at - 1) * layout.size);
   --vector.size;
 }
 
@@ -52,7 +52,7 @@ void small_vector_take(SmallVectorHeader& to, void* to_place,
     to.capacity = in_place;
     // Without storage in place, elements in place are none.
     if (in_place > 0 && from.size > 0) {
-      std::memcpy(to_place, from_place, size_t{from.size} * layout.size);
+      __builtin_memcpy(to_place, from_place, size_t{from.size} * layout.size);
     }
   } else {
     to.data = from.data;

@@ -1,7 +1,5 @@
 #include "syntax/string.h"
 
-#include <cstring>
-
 namespace syntax {
 
 String::String(StringView text) { append(text); }
@@ -32,12 +30,12 @@ auto String::append(StringView text) -> String& {
     size_t capacity =
         capacity_ * 2 > size_ + count ? capacity_ * 2 : size_ + count;
     data_ = static_cast<char*>(::operator new(capacity + 1));
-    std::memcpy(data_, old, size_);
-    std::memcpy(data_ + size_, text.data(), count);
+    __builtin_memcpy(data_, old, size_);
+    __builtin_memcpy(data_ + size_, text.data(), count);
     if (old != inline_) ::operator delete(old);
     capacity_ = capacity;
   } else {
-    std::memmove(data_ + size_, text.data(), count);
+    __builtin_memmove(data_ + size_, text.data(), count);
   }
   size_ += count;
   data_[size_] = '\0';
@@ -49,7 +47,7 @@ auto String::append(size_t count, char c) -> String& {
   if (size_ + count > capacity_) {
     reserve(capacity_ * 2 > size_ + count ? capacity_ * 2 : size_ + count);
   }
-  std::memset(data_ + size_, c, count);
+  __builtin_memset(data_ + size_, c, count);
   size_ += count;
   data_[size_] = '\0';
   return *this;
@@ -58,7 +56,7 @@ auto String::append(size_t count, char c) -> String& {
 void String::reserve(size_t count) {
   if (count <= capacity_) return;
   auto* data = static_cast<char*>(::operator new(count + 1));
-  std::memcpy(data, data_, size_ + 1);
+  __builtin_memcpy(data, data_, size_ + 1);
   if (data_ != inline_) ::operator delete(data_);
   data_ = data;
   capacity_ = count;
@@ -71,7 +69,7 @@ void String::resize(size_t count, char c) {
 
 void String::take(String& other) {
   if (other.data_ == other.inline_) {
-    std::memcpy(inline_, other.inline_, other.size_ + 1);
+    __builtin_memcpy(inline_, other.inline_, other.size_ + 1);
     data_ = inline_;
     capacity_ = kInline;
   } else {
