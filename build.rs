@@ -267,9 +267,14 @@ fn spaced(words: &[String]) -> String {
 
 /// Whether `target` is one of Apple's, whose C++ runtime is libc++.
 fn is_apple(target: &str) -> bool {
-    let target = target.as_bytes();
-    for at in 0..target.len() {
-        if target[at..].starts_with(b"apple") {
+    contains(target.as_bytes(), b"apple")
+}
+
+/// Whether `text` contains `word` (a loop: std's substring search is much
+/// code for the build script to compile).
+fn contains(text: &[u8], word: &[u8]) -> bool {
+    for at in 0..text.len() {
+        if text[at..].starts_with(word) {
             return true;
         }
     }
@@ -454,10 +459,7 @@ fn is_gcc(compiler: &[String], out_dir: &Path) -> bool {
     let mut command = Command::new(&compiler[0]);
     command.args(&compiler[1..]).arg("-E").arg("-P").arg(&source);
     match command.output() {
-        Ok(output) => {
-            output.status.success()
-                && String::from_utf8_lossy(&output.stdout).contains("velkan_gcc")
-        }
+        Ok(output) => output.status.success() && contains(&output.stdout, b"velkan_gcc"),
         Err(_) => false,
     }
 }
