@@ -29,9 +29,11 @@ namespace {
 
 void print_node(const Node& node, TokenStream& out);
 
-// The kinds printed most, in the corpus and in the expansion of async
-// methods alike. Not chain links: those print through print_chain, and the
-// generated printer of a child calls its kind's printer directly.
+// The kinds printed most: with the chain links and the kinds printed by
+// hand, 98 % of the nodes of the corpus and 99 % of an expansion of async
+// methods. A node printed by its steps costs about twice the instructions.
+// Not chain links: those print through print_chain, and the generated
+// printer of a child calls its kind's printer directly.
 template <class T>
 constexpr bool kGeneratedPrinter = false;
 #define GENERATED(Name)               \
@@ -71,10 +73,31 @@ GENERATED(ItemUse)
 GENERATED(PredicateType)
 GENERATED(PredicateLifetime)
 GENERATED(Arm)
+GENERATED(Field)
+GENERATED(ItemImpl)
+GENERATED(PatTupleStruct)
+GENERATED(FieldValue)
+GENERATED(ExprMacro)
+GENERATED(ExprClosure)
+GENERATED(ExprUnary)
+GENERATED(ExprAssign)
+GENERATED(ExprParen)
+GENERATED(GenericArgLifetime)
+GENERATED(ItemMacro)
+GENERATED(PatWild)
+GENERATED(ExprTuple)
+GENERATED(PatTuple)
+GENERATED(ExprRange)
+GENERATED(ExprReturn)
+GENERATED(GenericArgAssocType)
+GENERATED(TypeTraitObject)
+GENERATED(ExprAsync)
+GENERATED(ExprLet)
 #undef GENERATED
 
+// The generated printer of kind T, given a node of that kind.
 template <class T>
-void print_generated(const T& node, TokenStream& out);
+void print_generated(const Node& node, TokenStream& out);
 
 // The fields of a node, for the generated and the hand-written printers.
 void print_field(const Token& token, TokenStream& out) {
@@ -99,7 +122,7 @@ template <class T>
 void print_field(const T* node, TokenStream& out) {
   if (node == nullptr) return;
   if constexpr (kGeneratedPrinter<T>) {
-    print_generated(*node, out);
+    print_generated<T>(*node, out);
   } else {
     print_node(*node, out);
   }
@@ -300,9 +323,11 @@ void print_by_hand(const WhereClause& node, TokenStream& out) {
 }
 
 // Defined for every kind; only those of kGeneratedPrinter are compiled.
-#define NODE(Name, snake, Category) \
-  template <>                       \
-  [[maybe_unused]] void print_generated(const Name& node, TokenStream& out) {
+#define NODE(Name, snake, Category)                                \
+  template <>                                                      \
+  [[maybe_unused]] void print_generated<Name>(const Node& of_kind, \
+                                              TokenStream& out) {  \
+    const auto& node = static_cast<const Name&>(of_kind);
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #define FIELD(Type, name) print_field(node.name, out);
 #define END }
@@ -312,16 +337,12 @@ void print_by_hand(const WhereClause& node, TokenStream& out) {
 // switch over every kind would hold the printers it inlines.
 using Printer = void (*)(const Node&, TokenStream&);
 template <class T>
-void print_generated_kind(const Node& node, TokenStream& out) {
-  print_generated(static_cast<const T&>(node), out);
-}
-template <class T>
 void print_kind_by_hand(const Node& node, TokenStream& out) {
   print_by_hand(static_cast<const T&>(node), out);
 }
 template <class T>
 constexpr Printer kPrinter = kIsChainLink<T>        ? &print_chain
-                             : kGeneratedPrinter<T> ? &print_generated_kind<T>
+                             : kGeneratedPrinter<T> ? &print_generated<T>
                                                     : &print_steps;
 constexpr Printer kPrinters[] = {
 #define NODE(Name, snake, Category) kPrinter<Name>,
