@@ -11,7 +11,7 @@
 // by the expression parser: a literal (ExprLit), `-literal` (ExprUnary), a
 // path (ExprPath), a const block (ExprConst), or an invisible group around
 // one of them (ExprGroup).
-#include "syntax/parse.h"
+#include "types_internal.h"
 
 namespace syntax {
 
@@ -35,24 +35,10 @@ auto peek_range_op(const ParseStream& in, size_t n = 0) -> bool {
   return detail::peek_punct_at(in, "..", n);
 }
 
-// A name, or a word that starts a path although it is a keyword.
-auto is_path_word(const ParseStream& in, const Token& t) -> bool {
-  switch (t.keyword()) {
-    case keyword_of("self"):
-    case keyword_of("Self"):
-    case keyword_of("super"):
-    case keyword_of("crate"):
-      return true;
-    default:
-      return (t.is_ident() && !t.is_reserved(in.state().edition())) ||
-             t.is_keyword("$crate");
-  }
-}
-
 auto peek_path_start(const ParseStream& in) -> bool {
   const Token& t = in.peek();
   if (t.is_punct(':')) return detail::peek_punct_at(in, "::");
-  return t.is_punct('<') || is_path_word(in, t);
+  return t.is_punct('<') || detail::is_segment_ident(in, t);
 }
 
 // `const { ... }`, as opposed to a `const` item.

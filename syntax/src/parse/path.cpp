@@ -5,9 +5,9 @@ namespace syntax {
 
 namespace detail {
 
-auto peek_segment_ident(const ParseStream& in, size_t n) -> bool {
-  if (in.peek_ident(n)) return true;
-  switch (in.peek(n).keyword()) {
+auto is_segment_ident(const ParseStream& in, const Token& t) -> bool {
+  if (t.is_ident() && !t.is_reserved(in.state().edition())) return true;
+  switch (t.keyword()) {
     case keyword_of("self"):
     case keyword_of("super"):
     case keyword_of("crate"):
@@ -16,6 +16,10 @@ auto peek_segment_ident(const ParseStream& in, size_t n) -> bool {
     default:
       return false;
   }
+}
+
+auto peek_segment_ident(const ParseStream& in, size_t n) -> bool {
+  return is_segment_ident(in, in.peek(n));
 }
 
 auto peek_const_arg(const ParseStream& in) -> bool {

@@ -1,5 +1,6 @@
-// Helpers shared by the parsers of paths, types, bounds, generics and
-// attributes (path.cpp, path_rare.cpp, ty.cpp, generics.cpp, attr.cpp).
+// Helpers shared by the parsers of paths, types, bounds, generics,
+// patterns and attributes (path.cpp, path_rare.cpp, ty.cpp, generics.cpp,
+// pat.cpp, attr.cpp).
 #pragma once
 
 #include "syntax/parse.h"
@@ -9,6 +10,9 @@ namespace syntax::detail {
 // A path segment name n trees ahead: an identifier (`$crate` included), or
 // one of the keywords `self`, `super`, `crate`, `Self`.
 [[nodiscard]] auto peek_segment_ident(const ParseStream& in, size_t n = 0)
+    -> bool;
+// The same test of the token `t` of `in`.
+[[nodiscard]] auto is_segment_ident(const ParseStream& in, const Token& t)
     -> bool;
 
 // Whether a type can start at the next token (used where a list of types or
