@@ -33,16 +33,22 @@ const COLD_LEVEL: &str = "-O1";
 /// GCC's passes that the engine's code costs it much to run and gains the
 /// expansion nothing from, turned off at each level (CXXFLAGS can turn them
 /// on again). Measured with bench/flag_search.sh, g++ 12, each pass alone
-/// and then the set: the compiler 14% fewer instructions, its longest unit
-/// 14% fewer, the expansion 0.05% more. Loop distribution and code hoisting
-/// are the two that make the expansion slower, not faster. Clang names its
-/// passes otherwise and is given none of these.
+/// and then the set: the compiler 15% fewer instructions, its longest unit
+/// 16% fewer, the expansion 0.6% fewer (loop distribution, code hoisting
+/// and peephole2 made it slower, not faster). The expensive optimisations
+/// and loop vectorisation stay on: without them the expansion was 2% and
+/// 0.5% slower. Clang names its passes otherwise and is given none of these.
 const GCC_HOT_PASSES_OFF: &[&str] = &[
     "-fno-gcse",
-    "-fno-expensive-optimizations",
     "-fno-tree-pta",
     "-fno-tree-loop-distribute-patterns",
     "-fno-code-hoisting",
+    "-fno-peephole2",
+    "-fno-tree-slp-vectorize",
+    "-fno-forward-propagate",
+    "-fno-ipa-icf",
+    "-fno-tree-dse",
+    "-fno-dse",
 ];
 const GCC_COLD_PASSES_OFF: &[&str] = &[
     "-fno-tree-pta",
@@ -54,9 +60,13 @@ const GCC_COLD_PASSES_OFF: &[&str] = &[
     "-fno-cprop-registers",
     "-fno-move-loop-invariants",
     "-fno-tree-sink",
-    "-fno-tree-bit-ccp",
     "-fno-tree-copy-prop",
     "-fno-reorder-blocks",
+    "-fno-combine-stack-adjustments",
+    "-fno-compare-elim",
+    "-fno-ipa-pure-const",
+    "-fno-tree-ccp",
+    "-fno-tree-loop-optimize",
 ];
 
 /// Directories searched for `#include`s, relative to the package root.
