@@ -6,12 +6,13 @@ namespace syntax {
 namespace {
 
 auto peek_outer_attr(const ParseStream& in) -> bool {
-  return in.peek().is_punct('#') && in.peek_group(Delimiter::Bracket, 1);
+  return in.peek().is_punct('#') &&
+         detail::token_at(in, 1).is_open(Delimiter::Bracket);
 }
 
 auto peek_inner_attr(const ParseStream& in) -> bool {
-  return in.peek().is_punct('#') && in.peek(1).is_punct('!') &&
-         in.peek_group(Delimiter::Bracket, 2);
+  return in.peek().is_punct('#') && detail::token_at(in, 1).is_punct('!') &&
+         detail::token_at(in, 2).is_open(Delimiter::Bracket);
 }
 
 // What follows an attribute's path: nothing, a delimited group, or `=` and
@@ -40,7 +41,7 @@ auto parse_attr_input(ParseStream& in, TokenList& out) -> bool {
 // A fragment that is itself `unsafe(..)` stays raw in `input`, with no path.
 auto parse_meta(ParseStream& in, Attribute& attr) -> bool {
   if (in.peek_group(Delimiter::None) &&
-      in.peek(1).kind() == TokenKind::Absent) {
+      detail::token_at(in, 1).kind() == TokenKind::Absent) {
     ParseStream fork = in;
     Token open;
     Token close;
@@ -64,7 +65,7 @@ auto parse_meta(ParseStream& in, Attribute& attr) -> bool {
 auto parse_attr_brackets(ParseStream& in, Attribute* attr) -> Attribute* {
   ParseStream inner = in.take_group(attr->bracket_open, attr->bracket_close);
   if (inner.peek_keyword("unsafe") &&
-      inner.peek_group(Delimiter::Parenthesis, 1)) {
+      detail::token_at(inner, 1).is_open(Delimiter::Parenthesis)) {
     attr->unsafe_kw = inner.take();
     ParseStream body = inner.take_group(attr->unsafe_open, attr->unsafe_close);
     if (!parse_meta(body, *attr) || !inner.expect_end()) return nullptr;
@@ -93,7 +94,7 @@ auto parse_grouped_visibility(ParseStream& in, Visibility* vis) -> Visibility* {
 auto peek_restriction_keyword(const ParseStream& in) -> bool {
   return (in.peek_keyword("crate") || in.peek_keyword("self") ||
           in.peek_keyword("super")) &&
-         in.peek(1).kind() == TokenKind::Absent;
+         detail::token_at(in, 1).kind() == TokenKind::Absent;
 }
 
 }  // namespace

@@ -505,10 +505,11 @@ enum class ItemStart : uint8_t {
 
 // `visible`: a visibility was written, which no macro invocation takes.
 auto item_start(const ParseStream& in, bool visible) -> ItemStart {
-  uint8_t second = keyword_at(in, 1);
+  const Token& next = detail::token_at(in, 1);
+  uint8_t second = next.keyword();
   switch (in.peek().keyword()) {
     case keyword_of("const"): {
-      if (in.peek_group(Delimiter::Brace, 1)) return ItemStart::ConstBlock;
+      if (next.is_open(Delimiter::Brace)) return ItemStart::ConstBlock;
       uint8_t next =
           second == keyword_of("unsafe") ? keyword_at(in, 2) : second;
       if (next == keyword_of("impl")) return ItemStart::Impl;
@@ -551,7 +552,7 @@ auto item_start(const ParseStream& in, bool visible) -> ItemStart {
     case keyword_of("enum"):
       return ItemStart::Enum;
     case keyword_of("union"):
-      if (in.peek_ident(1)) return ItemStart::Union;
+      if (is_name(in, next)) return ItemStart::Union;
       break;
     case keyword_of("mod"):
       return ItemStart::Mod;
@@ -566,7 +567,7 @@ auto item_start(const ParseStream& in, bool visible) -> ItemStart {
       if (second == keyword_of("static")) return ItemStart::Static;
       break;
     case keyword_of("macro"):
-      if (in.peek_ident(1)) return ItemStart::Macro2;
+      if (is_name(in, next)) return ItemStart::Macro2;
       break;
     default:
       break;
@@ -623,7 +624,7 @@ auto parse_item(ParseStream& in, Attrs attrs, ItemContext context) -> Item* {
 
   if (in.peek_group(Delimiter::None) && !none_group_is_visibility(in)) {
     // An `$item` fragment, or the `$path` of a macro invocation.
-    if (in.peek_punct("!", 1))
+    if (detail::peek_punct_at(in, "!", 1))
       return parse_macro_item_rest(in, syntax::move(attrs));
     bool associated =
         context == ItemContext::Trait || context == ItemContext::Impl;

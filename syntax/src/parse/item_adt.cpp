@@ -13,7 +13,7 @@ auto parse_named_field(ParseStream& in) -> Field* {
   if (!parse_outer_attrs(in, field->attrs)) return nullptr;
   field->vis = parse_visibility(in);
   if (field->vis == nullptr) return nullptr;
-  if (in.peek_keyword("unsafe") && in.peek_ident(1)) {
+  if (in.peek_keyword("unsafe") && is_name(in, detail::token_at(in, 1))) {
     field->unsafe_kw = take_next(in);
   }
   if (!in.expect_ident(field->ident)) return nullptr;

@@ -13,7 +13,7 @@ namespace {
 // or `=`.
 auto impl_generics_follow(const ParseStream& in) -> bool {
   if (!in.peek_punct("<")) return false;
-  const Token& next = in.peek(1);
+  const Token& next = detail::token_at(in, 1);
   if (next.is_punct('>') || next.is_punct('#') ||
       next.keyword() == keyword_of("const")) {
     return true;
@@ -26,7 +26,7 @@ auto impl_generics_follow(const ParseStream& in) -> bool {
   } else {
     return false;
   }
-  const Token& after = in.peek(n);
+  const Token& after = detail::token_at(in, n);
   return after.is_punct('>') || after.is_punct(',') || after.is_punct('=') ||
          (after.is_punct(':') && !detail::peek_punct_at(in, "::", n));
 }
@@ -100,7 +100,7 @@ auto parse_trait_rest(ParseStream& in, Attrs&& attrs, Visibility* vis)
   item->vis = vis;
   item->const_kw = in.eat_keyword("const");
   item->unsafe_kw = in.eat_keyword("unsafe");
-  if (in.peek_keyword("auto") && in.peek_keyword("trait", 1)) {
+  if (in.peek_keyword("auto") && keyword_at(in, 1) == keyword_of("trait")) {
     item->auto_kw = take_next(in);
   }
   if (!in.expect_keyword("trait", item->trait_kw)) return nullptr;
@@ -133,8 +133,9 @@ auto parse_impl_rest(ParseStream& in, Attrs&& attrs, Token default_kw)
 
   // `impl !Trait for Type`; a `!` before `{` or `where` is the never type
   // of an inherent impl.
-  if (in.peek_punct("!") && !in.peek_group(Delimiter::Brace, 1) &&
-      !in.peek_keyword("where", 1)) {
+  if (in.peek_punct("!") &&
+      !detail::token_at(in, 1).is_open(Delimiter::Brace) &&
+      keyword_at(in, 1) != keyword_of("where")) {
     item->bang = take_next(in);
     item->trait_path = parse_path(in, PathStyle::Type);
     if (item->trait_path == nullptr ||
@@ -181,9 +182,10 @@ auto parse_item_trait(ParseStream& in, Attrs attrs) -> ItemTrait* {
 
 auto parse_item_impl(ParseStream& in, Attrs attrs) -> ItemImpl* {
   Token default_kw;
+  uint8_t next = items::keyword_at(in, 1);
   if (in.peek_keyword("default") &&
-      (in.peek_keyword("impl", 1) || in.peek_keyword("unsafe", 1) ||
-       in.peek_keyword("const", 1))) {
+      (next == keyword_of("impl") || next == keyword_of("unsafe") ||
+       next == keyword_of("const"))) {
     default_kw = in.take();
   }
   return items::parse_impl_rest(in, syntax::move(attrs), default_kw);
