@@ -42,34 +42,56 @@ GENERATED(ReturnType)
 GENERATED(Attribute)
 #undef GENERATED
 
+// The generated descent of kind T, given a node of that kind (defined
+// below).
 template <class T>
-void walk_generated(VisitorMut& visitor, T& node);
+void walk_generated(VisitorMut& visitor, Node& node);
+#define NODE(Name, snake, Category) \
+  template <>                       \
+  void walk_generated<Name>(VisitorMut & visitor, Node & node);
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#include "syntax/nodes.def"
 void walk_by_table(VisitorMut& visitor, Node& node);
 
-// The default descent of a kind.
+// The default descent of each kind, and what visits a node of each kind:
+// its hook if it has one, else its descent. Tables indexed by kind, where
+// switches over every kind would be as many calls to compile.
+using Walker = void (*)(VisitorMut&, Node&);
 template <class T>
-void walk_kind(VisitorMut& visitor, T& node) {
+constexpr auto descent_of() -> Walker {
   if constexpr (kGeneratedWalk<T>) {
-    walk_generated(visitor, node);
+    return &walk_generated<T>;
   } else {
-    walk_by_table(visitor, node);
+    return &walk_by_table;
   }
 }
-
-// A node of a kind or struct: its hook if it has one, else its descent.
 template <class T>
-struct Hook {
-  static void visit(VisitorMut& visitor, T& node) { walk_kind(visitor, node); }
+constexpr Walker kDescent = descent_of<T>();
+constexpr Walker kDescents[] = {
+#define NODE(Name, snake, Category) kDescent<Name>,
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#include "syntax/nodes.def"
 };
-#define HOOK(Name, snake)                                \
-  template <>                                            \
-  struct Hook<Name> {                                    \
-    static void visit(VisitorMut& visitor, Name& node) { \
-      visitor.visit_##snake(node);                       \
-    }                                                    \
-  };
+
+template <class T>
+constexpr Walker kVisit = kDescent<T>;
+#define HOOK(Name, snake)                                    \
+  void visit_hook_##snake(VisitorMut& visitor, Node& node) { \
+    visitor.visit_##snake(static_cast<Name&>(node));         \
+  }                                                          \
+  template <>                                                \
+  constexpr Walker kVisit<Name> = &visit_hook_##snake;
 VISIT_HOOKS(HOOK)
 #undef HOOK
+constexpr Walker kVisits[] = {
+#define NODE(Name, snake, Category) kVisit<Name>,
+#define STRUCT(Name, snake) NODE(Name, snake, _)
+#include "syntax/nodes.def"
+};
+
+void dispatch(VisitorMut& visitor, Node& node) {
+  kVisits[static_cast<size_t>(node.kind)](visitor, node);
+}
 
 // The hook of a category slot, which may replace the node in it.
 template <class T>
@@ -85,17 +107,6 @@ struct SlotHook {
     }                                                     \
   };
 #include "syntax/nodes.def"
-
-void dispatch(VisitorMut& visitor, Node& node) {
-  switch (node.kind) {
-#define NODE(Name, snake, Category)                       \
-  case NodeKind::Name:                                    \
-    Hook<Name>::visit(visitor, static_cast<Name&>(node)); \
-    return;
-#define STRUCT(Name, snake) NODE(Name, snake, _)
-#include "syntax/nodes.def"
-  }
-}
 
 // The generated descent: one overload per kind of field.
 void walk_field(VisitorMut&, Token&) {}
@@ -114,7 +125,7 @@ void walk_field(VisitorMut& visitor, T*& slot) {
   if constexpr (SlotHook<T>::kExists) {
     SlotHook<T>::visit(visitor, slot);
   } else {
-    Hook<T>::visit(visitor, *slot);
+    kVisit<T>(visitor, *slot);
   }
 }
 template <class T, class Sep>
@@ -127,10 +138,11 @@ void walk_field(VisitorMut& visitor, SmallVector<T, N>& list) {
 }
 
 // Defined for every kind; only those of kGeneratedWalk are compiled.
-#define NODE(Name, snake, Category)                                        \
-  template <>                                                              \
-  [[maybe_unused, gnu::noinline]] void walk_generated(VisitorMut& visitor, \
-                                                      Name& node) {        \
+#define NODE(Name, snake, Category)                                \
+  template <>                                                      \
+  [[maybe_unused]] void walk_generated<Name>(VisitorMut & visitor, \
+                                             Node & of_kind) {     \
+    auto& node = static_cast<Name&>(of_kind);                      \
     [[maybe_unused]] Expr** chain = nullptr;
 #define STRUCT(Name, snake) NODE(Name, snake, _)
 #define FIELD(Type, name) walk_field(visitor, node.name);
@@ -212,18 +224,7 @@ void walk_by_table(VisitorMut& visitor, Node& node) {
 }  // namespace
 
 void walk(VisitorMut& visitor, Node& node) {
-  switch (node.kind) {
-#define NODE(Name, snake, Category)                      \
-  case NodeKind::Name:                                   \
-    if constexpr (kGeneratedWalk<Name>) {                \
-      walk_generated(visitor, static_cast<Name&>(node)); \
-      return;                                            \
-    }                                                    \
-    break;
-#define STRUCT(Name, snake) NODE(Name, snake, _)
-#include "syntax/nodes.def"
-  }
-  walk_by_table(visitor, node);
+  kDescents[static_cast<size_t>(node.kind)](visitor, node);
 }
 
 void visit_node(VisitorMut& visitor, Node& node) { dispatch(visitor, node); }
@@ -232,7 +233,7 @@ void visit_node(VisitorMut& visitor, Node& node) { dispatch(visitor, node); }
   void VisitorMut::visit_##snake(Name*& slot) { dispatch(*this, *slot); }
 #include "syntax/nodes.def"
 #define HOOK(Name, snake) \
-  void VisitorMut::visit_##snake(Name& node) { walk_kind(*this, node); }
+  void VisitorMut::visit_##snake(Name& node) { kDescent<Name>(*this, node); }
 VISIT_HOOKS(HOOK)
 #undef HOOK
 
