@@ -436,19 +436,8 @@ class Speculation {
 
   [[nodiscard]] auto stream() -> ParseStream& { return fork_; }
   // Takes the fork's progress; the parse on it must have succeeded.
-  void commit(ParseStream& in) {
-    check(!ended_, "a speculative parse ended twice");
-    check(in.position() == start_, "a speculative parse committed elsewhere");
-    check(had_error_ || !fork_.failed(),
-          "a speculative parse that failed was committed");
-    in.advance_to(fork_);
-    ended_ = true;
-  }
-  void roll_back() {
-    check(!ended_, "a speculative parse ended twice");
-    if (!had_error_) fork_.state().error_.reset();
-    ended_ = true;
-  }
+  void commit(ParseStream& in);
+  void roll_back();
 
  private:
   ParseStream fork_;

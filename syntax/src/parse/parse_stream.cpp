@@ -137,6 +137,21 @@ auto ParseStream::expect_end() const -> bool {
   return false;
 }
 
+void Speculation::commit(ParseStream& in) {
+  check(!ended_, "a speculative parse ended twice");
+  check(in.position() == start_, "a speculative parse committed elsewhere");
+  check(had_error_ || !fork_.failed(),
+        "a speculative parse that failed was committed");
+  in.advance_to(fork_);
+  ended_ = true;
+}
+
+void Speculation::roll_back() {
+  check(!ended_, "a speculative parse ended twice");
+  if (!had_error_) fork_.state().error_.reset();
+  ended_ = true;
+}
+
 auto detail::token_at(const ParseStream& in, size_t n) -> const Token& {
   return in.peek(n);
 }
