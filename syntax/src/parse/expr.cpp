@@ -157,7 +157,8 @@ auto is_comparison(const Expr* expr) -> bool {
 
 // `..`/`..=` starting an expression (`...` is not a range operator).
 auto peek_range_start(const ParseStream& in) -> bool {
-  return in.peek().is_punct('.') && peek_op(in, "..") && !peek_op(in, "...");
+  return in.peek().is_punct('.') && peek_punct_at(in, "..") &&
+         !peek_punct_at(in, "...");
 }
 
 // Whether the end of a range follows its `..`: `for i in 0.. {}` loops over
@@ -172,7 +173,7 @@ auto range_end_follows(const ParseStream& in, Restrictions r) -> bool {
 // The `..`/`..=` at the next token and the end after it, if any.
 auto parse_range_limits(ParseStream& in, ExprRange& range, Restrictions r)
     -> bool {
-  range.limits = take_op(in, peek_op(in, "..=") ? 3 : 2);
+  range.limits = take_op(in, peek_punct_at(in, "..=") ? 3 : 2);
   if (range_end_follows(in, r)) {
     range.end = parse_expr_prec(in, next_prec(Prec::Range), r);
     return range.end != nullptr;
@@ -373,7 +374,7 @@ auto parse_field_value(ParseStream& in) -> FieldValue* {
 // `..base` or a bare `..` (default field values), which ends the list.
 auto push_field(ParseStream& in, void* node) -> Token* {
   auto* expr = static_cast<ExprStruct*>(node);
-  if (peek_op(in, "..")) {
+  if (peek_punct_at(in, "..")) {
     expr->dots = take_pair(in);
     if (!in.is_empty() && !parse_group_rest(in, expr->rest)) return nullptr;
     // The scope ends here: the list asks for no separator.
@@ -512,7 +513,7 @@ auto parse_closure(ParseStream& in, Restrictions r) -> Expr* {
   if (peek_edition_keyword(in, "async")) closure->async_kw = take_token(in);
   closure->move_kw = eat_capture(in);
   if (!parse_closure_params(in, *closure)) return nullptr;
-  if (peek_op(in, "->")) {
+  if (peek_punct_at(in, "->")) {
     // With a return type the body is a block.
     if (!parse_return_type(in, closure->output)) return nullptr;
     if (!peek_block(in)) {
@@ -738,7 +739,7 @@ auto parse_operand(ParseStream& in, Restrictions r) -> Expr* {
     case TokenKind::Punct:
       if (t.is_punct('|')) return parse_closure(in, r);
       if (in.peek_lifetime()) return parse_labeled(in);
-      if (t.is_punct('<') || peek_op(in, "::")) {
+      if (t.is_punct('<') || peek_punct_at(in, "::")) {
         return parse_path_expr(in, r);
       }
       break;
@@ -801,7 +802,7 @@ auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
   }
   Ident name = in.take_any_ident();
   AngleBracketedArgs* turbofish = nullptr;
-  if (peek_op(in, "::") && token_at(in, 2).is_punct('<')) {
+  if (peek_punct_at(in, "::") && token_at(in, 2).is_punct('<')) {
     Op2 colon2 = take_pair(in);
     turbofish = parse_angle_bracketed_args(in, colon2);
     if (turbofish == nullptr) return nullptr;
@@ -841,7 +842,7 @@ auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
       expr = try_expr;
       continue;
     }
-    if (t.is_punct('.') && !peek_op(in, "..")) {
+    if (t.is_punct('.') && !peek_punct_at(in, "..")) {
       expr = parse_member(in, expr, take_token(in), start);
       if (expr == nullptr) return nullptr;
       continue;
@@ -939,14 +940,6 @@ auto parse_unary(ParseStream& in, Attrs&& attrs, Restrictions r) -> Expr* {
 }  // namespace
 
 // ------------------------------------------------------ shared helpers
-
-auto peek_op(const ParseStream& in, StringView op, size_t n) -> bool {
-  return in.peek_punct(op, n);
-}
-
-auto token_at(const ParseStream& in, size_t n) -> const Token& {
-  return in.peek(n);
-}
 
 auto peek_lone_colon(const ParseStream& in, size_t n) -> bool {
   // A punctuation token is one tree: the next tree is the next character.
@@ -1080,9 +1073,9 @@ auto can_begin_expr(const ParseStream& in) -> bool {
         case '\'':
           return in.peek_lifetime();
         case ':':
-          return peek_op(in, "::");
+          return peek_punct_at(in, "::");
         case '.':
-          return peek_op(in, "..");
+          return peek_punct_at(in, "..");
         default:
           return false;
       }
@@ -1104,7 +1097,7 @@ auto peek_outer_attr(const ParseStream& in) -> bool {
 }
 
 auto peek_macro_bang(const ParseStream& in, size_t n) -> bool {
-  return token_at(in, n).is_punct('!') && !peek_op(in, "!=", n);
+  return token_at(in, n).is_punct('!') && !peek_punct_at(in, "!=", n);
 }
 
 auto parse_path_operand(ParseStream& in, QSelf* qself, Path* path,

@@ -53,11 +53,10 @@ enum class Prec : uint8_t {
 // code for the optimiser to compile again. These forms are compiled once
 // (expr.cpp), for the price of a call.
 
-// The punctuation `op` n trees ahead (ParseStream::peek_punct).
-[[nodiscard]] auto peek_op(const ParseStream& in, StringView op, size_t n = 0)
-    -> bool;
-// The n-th tree ahead (ParseStream::peek).
-[[nodiscard]] auto token_at(const ParseStream& in, size_t n) -> const Token&;
+// peek_punct(op, n) and peek(n), shared with the other parsers
+// (parse_stream.h).
+using detail::peek_punct_at;
+using detail::token_at;
 // `:` that does not start `::`, n trees ahead.
 [[nodiscard]] auto peek_lone_colon(const ParseStream& in, size_t n = 0) -> bool;
 // `=` that does not start `==` or `=>`.

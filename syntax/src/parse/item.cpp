@@ -237,7 +237,7 @@ auto parse_foreign_mod_rest(ParseStream& in, Attrs&& attrs) -> ItemForeignMod* {
   auto* item = in.make<ItemForeignMod>();
   item->attrs = syntax::move(attrs);
   item->unsafe_kw = in.eat_keyword("unsafe");
-  item->abi = parse_abi(in);
+  item->abi = detail::parse_abi(in);
   if (!parse_braced_items(in, *item, ItemContext::Foreign)) return nullptr;
   return item;
 }

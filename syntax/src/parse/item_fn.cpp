@@ -2,6 +2,7 @@
 // parameters of edition 2015 traits, C variadics), return type, where
 // clause and body.
 #include "item_parts.h"
+#include "types_internal.h"
 
 namespace syntax {
 
@@ -148,13 +149,6 @@ auto parse_params(ParseStream& in, Signature& sig, ItemContext context)
 
 }  // namespace
 
-auto parse_abi(ParseStream& in) -> Abi* {
-  auto* abi = in.make<Abi>();
-  abi->extern_kw = take_next(in);
-  if (in.peek_literal()) abi->name = take_next(in);
-  return abi;
-}
-
 auto parse_signature_in(ParseStream& in, ItemContext context) -> Signature* {
   auto* sig = in.make<Signature>();
   sig->const_kw = in.eat_keyword("const");
@@ -166,7 +160,7 @@ auto parse_signature_in(ParseStream& in, ItemContext context) -> Signature* {
       (in.peek_keyword("safe") && peek_fn(in, 1))) {
     sig->unsafe_kw = take_next(in);
   }
-  if (in.peek_keyword("extern")) sig->abi = parse_abi(in);
+  if (in.peek_keyword("extern")) sig->abi = detail::parse_abi(in);
   if (!in.expect_keyword("fn", sig->fn_kw)) return nullptr;
   if (!in.expect_ident(sig->ident)) return nullptr;
   if (!parse_generics(in, sig->generics)) return nullptr;

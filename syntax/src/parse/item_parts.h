@@ -62,9 +62,6 @@ auto take_next(ParseStream& in) -> Token;
 // `fn`, starting n trees ahead.
 [[nodiscard]] auto peek_fn(const ParseStream& in, size_t n) -> bool;
 
-// `extern` and an optional ABI string, at `extern`.
-auto parse_abi(ParseStream& in) -> Abi*;
-
 auto parse_fn_rest(ParseStream& in, Attrs&& attrs, Visibility* vis,
                    Token default_kw, ItemContext context, const Token* start)
     -> Item*;

@@ -125,7 +125,7 @@ auto parse_path_stmt(ParseStream& in, Attrs&& attrs) -> Stmt* {
 // names a macro: `$m!(..)` is a statement macro.
 auto peek_stmt_path(const ParseStream& in) -> bool {
   const Token& t = in.peek();
-  if (t.is_punct(':')) return peek_op(in, "::");
+  if (t.is_punct(':')) return peek_punct_at(in, "::");
   if (t.is_open(Delimiter::None)) {
     if (!peek_macro_bang(in, 1)) return false;
     ParseStream fork = in;

@@ -202,13 +202,6 @@ auto parse_keyword_bounds(ParseStream& in, bool allow_plus, Type* node,
   return node;
 }
 
-auto parse_abi(ParseStream& in) -> Abi* {
-  auto* abi = in.make<Abi>();
-  abi->extern_kw = in.take();
-  if (in.peek_literal()) abi->name = in.take();
-  return abi;
-}
-
 // `name: ...` or `...` ending the parameters of a fn pointer type.
 auto parse_bare_variadic(ParseStream& in, Attrs& attrs) -> Variadic* {
   auto* variadic = in.make<Variadic>();
@@ -267,7 +260,7 @@ auto parse_bare_fn(ParseStream& in, BoundLifetimes* lifetimes) -> Type* {
   auto* fn = in.make<TypeBareFn>();
   fn->lifetimes = lifetimes;
   fn->unsafe_kw = in.eat_keyword("unsafe");
-  if (in.peek_keyword("extern")) fn->abi = parse_abi(in);
+  if (in.peek_keyword("extern")) fn->abi = detail::parse_abi(in);
   if (!in.expect_keyword("fn", fn->fn_kw)) return nullptr;
   if (!parse_delimited_list(in, Delimiter::Parenthesis, fn->paren_open,
                             fn->paren_close, fn, parse_bare_fn_arg)) {
@@ -596,6 +589,13 @@ auto parse_return_type_impl(ParseStream& in, ReturnType*& out, bool allow_plus)
 }  // namespace
 
 namespace detail {
+
+auto parse_abi(ParseStream& in) -> Abi* {
+  auto* abi = in.make<Abi>();
+  abi->extern_kw = in.take();
+  if (in.peek_literal()) abi->name = in.take();
+  return abi;
+}
 
 auto can_begin_type(const ParseStream& in) -> bool {
   const Token& t = in.peek();

@@ -1,6 +1,6 @@
 // Helpers shared by the parsers of paths, types, bounds, generics,
-// patterns and attributes (path.cpp, path_rare.cpp, ty.cpp, generics.cpp,
-// pat.cpp, attr.cpp).
+// patterns, attributes and items (path.cpp, path_rare.cpp, ty.cpp,
+// generics.cpp, pat.cpp, attr.cpp, item.cpp, item_fn.cpp).
 #pragma once
 
 #include "syntax/parse.h"
@@ -40,6 +40,9 @@ void parse_lifetime_bounds(ParseStream& in, LifetimeList& out);
 auto parse_plain_path(ParseStream& in, PathStyle style) -> Path*;
 // A const generic argument (GenericArgConst).
 auto make_const_arg(ParseStream& in) -> GenericArgument*;
+// `extern` and an optional ABI string, at `extern`: fn pointer types and
+// items.
+auto parse_abi(ParseStream& in) -> Abi*;
 
 // ----------------------------------- rarer forms of paths (path_rare.cpp)
 
