@@ -154,7 +154,11 @@ using ItemList = SmallVector<Item*, 1>;
     static constexpr NodeKind kKind = NodeKind::Name; \
     template <int = 0>                                \
     Name() : Node(kKind) {}
+// Tokens and pointers are value-initialised: a token of all zero bytes is
+// Absent, and the node's token fields are cleared together. A list starts
+// empty of itself and has no initialiser to compile.
 #define FIELD(Type, name) Type name{};
+#define LIST_FIELD(Type, name) Type name;
 #define END \
   }         \
   ;
