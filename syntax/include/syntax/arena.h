@@ -29,7 +29,7 @@ class Arena {
   [[nodiscard]] auto make(Args&&... args) -> T* {
     static_assert(is_trivially_destructible_v<T>,
                   "arena objects are released without running destructors");
-    void* memory = allocate(sizeof(T), alignof(T));
+    void* memory = allocate_out_of_line(sizeof(T), alignof(T));
     return new (memory) T(syntax::forward<Args>(args)...);
   }
 
@@ -48,6 +48,11 @@ class Arena {
     }
     return allocate_in_new_chunk(size, align);
   }
+
+  // The same as a call: what make<T> uses, so that the places that make
+  // objects (every node of a tree is made at one) do not each carry a copy
+  // of the allocation for the optimiser to chew.
+  [[nodiscard]] auto allocate_out_of_line(size_t size, size_t align) -> void*;
 
   // Bytes handed out so far, with their alignment (for benchmarks).
   [[nodiscard]] auto bytes_used() const -> size_t {

@@ -20,6 +20,10 @@ auto Arena::allocate_in_new_chunk(size_t size, size_t align) -> void* {
   return allocate(size, align);
 }
 
+auto Arena::allocate_out_of_line(size_t size, size_t align) -> void* {
+  return allocate(size, align);
+}
+
 auto Arena::store(StringView text) -> StringView {
   if (text.empty()) return {};
   auto* memory = static_cast<char*>(allocate(text.size(), 1));
