@@ -115,10 +115,10 @@ while IFS= read -r line; do
   line=${line%%#*}
   [[ $line == *:* ]] || continue
   name=${line%%:*}
-  spec=${line#*:}
-  hot=${spec%%|*}
+  options=${line#*:}
+  hot=${options%%|*}
   cold=""
-  [[ $spec == *'|'* ]] && cold=${spec#*|}
+  [[ $options == *'|'* ]] && cold=${options#*|}
   read -r compile largest engine warnings < <(measure "$(echo "$name" | tr -c 'A-Za-z0-9_\n' _)" "$hot" "$cold" < /dev/null)
   row "$name" "$compile" "$largest" "$engine" "$warnings"
 done

@@ -187,7 +187,7 @@ auto parse_range_limits(ParseStream& in, ExprRange& range, Restrictions r)
 
 auto parse_prefix_range(ParseStream& in, Attrs&& attrs, Restrictions r)
     -> Expr* {
-  auto* range = make_node<ExprRange>(in);
+  auto* range = in.make<ExprRange>();
   range->attrs = syntax::move(attrs);
   return parse_range_limits(in, *range, r) ? range : nullptr;
 }
@@ -203,7 +203,7 @@ auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
     if (op.kind == OpKind::None || op.prec < min) return lhs;
     if ((r & kStmtExpr) != 0 && is_block_like(lhs)) return lhs;
     if (op.kind == OpKind::Cast) {
-      auto* cast = make_node<ExprCast>(in);
+      auto* cast = in.make<ExprCast>();
       cast->expr = lhs;
       cast->as_kw = take_token(in);
       cast->ty = parse_type_no_bounds(in);
@@ -213,7 +213,7 @@ auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
     }
     if (op.kind == OpKind::Range) {
       // A range takes no further operator: `a..b..c` is an error.
-      auto* range = make_node<ExprRange>(in);
+      auto* range = in.make<ExprRange>();
       range->start = lhs;
       return parse_range_limits(in, *range, r) ? range : nullptr;
     }
@@ -223,7 +223,7 @@ auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
     Expr* expr = nullptr;
     Expr** right = nullptr;
     if (op.kind == OpKind::Assign) {
-      auto* assign = make_node<ExprAssign>(in);
+      auto* assign = in.make<ExprAssign>();
       assign->left = lhs;
       assign->eq = take_token(in);
       expr = assign;
@@ -233,7 +233,7 @@ auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
         in.fail_here("comparison operators cannot be chained");
         return nullptr;
       }
-      auto* binary = make_node<ExprBinary>(in);
+      auto* binary = in.make<ExprBinary>();
       binary->left = lhs;
       binary->op = take_op(in, op.len);
       expr = binary;
@@ -249,7 +249,7 @@ auto parse_binary_rest(ParseStream& in, Expr* lhs, Prec min, Restrictions r)
 // ----------------------------------------------------- small operands
 
 auto parse_lit(ParseStream& in) -> Expr* {
-  auto* lit = make_node<ExprLit>(in);
+  auto* lit = in.make<ExprLit>();
   lit->lit = take_token(in);
   return lit;
 }
@@ -262,14 +262,14 @@ auto parse_group_rest(ParseStream& inner, Expr*& out) -> bool {
 
 // The invisible group of a fragment around an expression.
 auto parse_group_expr(ParseStream& in) -> Expr* {
-  auto* group = make_node<ExprGroup>(in);
+  auto* group = in.make<ExprGroup>();
   ParseStream inner = in.take_group(group->group_open, group->group_close);
   return parse_group_rest(inner, group->expr) ? group : nullptr;
 }
 
 // Syntax kept as raw tokens: everything from `start` to here.
 auto make_verbatim(const ParseStream& in, const Token* start) -> Expr* {
-  auto* verbatim = make_node<ExprVerbatim>(in);
+  auto* verbatim = in.make<ExprVerbatim>();
   TokenSlice tokens = in.between(start);
   verbatim->tokens.assign(in.arena(), tokens);
   return verbatim;
@@ -313,14 +313,14 @@ auto parse_paren_or_tuple(ParseStream& in) -> Expr* {
     first = parse_expr(inner);
     if (first == nullptr) return nullptr;
     if (inner.is_empty()) {
-      auto* paren = make_node<ExprParen>(in);
+      auto* paren = in.make<ExprParen>();
       paren->paren_open = open;
       paren->expr = first;
       paren->paren_close = close;
       return paren;
     }
   }
-  auto* tuple = make_node<ExprTuple>(in);
+  auto* tuple = in.make<ExprTuple>();
   tuple->paren_open = open;
   tuple->paren_close = close;
   return parse_expr_list(inner, tuple->elems, first) ? tuple : nullptr;
@@ -336,7 +336,7 @@ auto parse_array(ParseStream& in) -> Expr* {
     first = parse_expr(inner);
     if (first == nullptr) return nullptr;
     if (inner.peek().is_punct(';')) {
-      auto* repeat = make_node<ExprRepeat>(in);
+      auto* repeat = in.make<ExprRepeat>();
       repeat->bracket_open = open;
       repeat->expr = first;
       repeat->semi = take_token(inner);
@@ -344,14 +344,14 @@ auto parse_array(ParseStream& in) -> Expr* {
       return parse_group_rest(inner, repeat->len) ? repeat : nullptr;
     }
   }
-  auto* array = make_node<ExprArray>(in);
+  auto* array = in.make<ExprArray>();
   array->bracket_open = open;
   array->bracket_close = close;
   return parse_expr_list(inner, array->elems, first) ? array : nullptr;
 }
 
 auto parse_field_value(ParseStream& in) -> FieldValue* {
-  auto* field = make_node<FieldValue>(in);
+  auto* field = in.make<FieldValue>();
   if (!parse_outer_attrs_if_any(in, field->attrs)) return nullptr;
   if (in.peek_literal()) {
     field->member_index = take_token(in);
@@ -388,7 +388,7 @@ auto push_field(ParseStream& in, void* node) -> Token* {
 
 // `{ field: value, shorthand, ..base }` after the path.
 auto parse_struct(ParseStream& in, QSelf* qself, Path* path) -> Expr* {
-  auto* expr = make_node<ExprStruct>(in);
+  auto* expr = in.make<ExprStruct>();
   expr->qself = qself;
   expr->path = path;
   ParseStream inner = in.take_group(expr->brace_open, expr->brace_close);
@@ -396,7 +396,7 @@ auto parse_struct(ParseStream& in, QSelf* qself, Path* path) -> Expr* {
 }
 
 auto make_macro_expr(ParseStream& in, Path* path) -> Expr* {
-  auto* expr = make_node<ExprMacro>(in);
+  auto* expr = in.make<ExprMacro>();
   expr->mac = parse_macro_rest(in, path);
   return expr->mac != nullptr ? expr : nullptr;
 }
@@ -476,7 +476,7 @@ auto parse_closure_param(ParseStream& in) -> Pat* {
   Pat* pat = parse_pat_no_top_alt(in);
   if (pat == nullptr) return nullptr;
   if (peek_lone_colon(in)) {
-    auto* typed = make_node<PatType>(in);
+    auto* typed = in.make<PatType>();
     typed->pat = pat;
     typed->colon = take_token(in);
     typed->ty = parse_type(in);
@@ -503,7 +503,7 @@ auto parse_closure_params(ParseStream& in, ExprClosure& closure) -> bool {
 // but the parameters. The capture clause is `move`, or `use` (ergonomic
 // clones), kept in move_kw.
 auto parse_closure(ParseStream& in, Restrictions r) -> Expr* {
-  auto* closure = make_node<ExprClosure>(in);
+  auto* closure = in.make<ExprClosure>();
   if (in.peek_keyword("for") &&
       !parse_bound_lifetimes(in, closure->lifetimes)) {
     return nullptr;
@@ -545,26 +545,26 @@ auto parse_keyword_and_operand(ParseStream& in, Token& keyword, Expr*& out)
 }
 
 auto parse_return(ParseStream& in) -> Expr* {
-  auto* expr = make_node<ExprReturn>(in);
+  auto* expr = in.make<ExprReturn>();
   return parse_keyword_and_operand(in, expr->return_kw, expr->expr) ? expr
                                                                     : nullptr;
 }
 
 auto parse_yield(ParseStream& in) -> Expr* {
-  auto* expr = make_node<ExprYield>(in);
+  auto* expr = in.make<ExprYield>();
   return parse_keyword_and_operand(in, expr->yield_kw, expr->expr) ? expr
                                                                    : nullptr;
 }
 
 auto parse_become(ParseStream& in) -> Expr* {
-  auto* expr = make_node<ExprBecome>(in);
+  auto* expr = in.make<ExprBecome>();
   expr->become_kw = take_token(in);
   expr->expr = parse_expr(in);
   return expr->expr != nullptr ? expr : nullptr;
 }
 
 auto parse_continue(ParseStream& in) -> Expr* {
-  auto* expr = make_node<ExprContinue>(in);
+  auto* expr = in.make<ExprContinue>();
   expr->continue_kw = take_token(in);
   if (in.peek_lifetime()) in.expect_lifetime(expr->label);
   return expr;
@@ -574,7 +574,7 @@ auto parse_continue(ParseStream& in) -> Expr* {
 // (`break 'a: loop {}`), not the break. In a condition, a `{` after `break`
 // is the block of the `if`/`while`.
 auto parse_break(ParseStream& in, Restrictions r) -> Expr* {
-  auto* expr = make_node<ExprBreak>(in);
+  auto* expr = in.make<ExprBreak>();
   expr->break_kw = take_token(in);
   if (in.peek_lifetime()) {
     size_t after = in.lifetime_trees();
@@ -595,7 +595,7 @@ auto parse_let(ParseStream& in, Restrictions r) -> Expr* {
     in.fail_here("expected expression, found `let` statement");
     return nullptr;
   }
-  auto* expr = make_node<ExprLet>(in);
+  auto* expr = in.make<ExprLet>();
   expr->let_kw = take_token(in);
   expr->pat = parse_pat(in);
   if (expr->pat == nullptr) return nullptr;
@@ -640,7 +640,7 @@ auto parse_typed_try(ParseStream& in) -> Expr* {
 }
 
 auto parse_infer(ParseStream& in) -> Expr* {
-  auto* expr = make_node<ExprInfer>(in);
+  auto* expr = in.make<ExprInfer>();
   expr->underscore = take_token(in);
   return expr;
 }
@@ -767,7 +767,7 @@ auto parse_operand(ParseStream& in, Restrictions r) -> Expr* {
 auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
     -> Expr* {
   if (peek_edition_keyword(in, "await")) {
-    auto* await = make_node<ExprAwait>(in);
+    auto* await = in.make<ExprAwait>();
     await->base = base;
     await->dot = dot;
     await->await_kw = take_token(in);
@@ -787,7 +787,7 @@ auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
       break;
   }
   if (in.peek_literal() && dot.present()) {
-    auto* field = make_node<ExprField>(in);
+    auto* field = in.make<ExprField>();
     field->base = base;
     field->dot = dot;
     field->member_index = take_token(in);
@@ -808,7 +808,7 @@ auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
     if (turbofish == nullptr) return nullptr;
   }
   if (in.peek_group(Delimiter::Parenthesis)) {
-    auto* call = make_node<ExprMethodCall>(in);
+    auto* call = in.make<ExprMethodCall>();
     call->receiver = base;
     call->dot = dot;
     call->method = name;
@@ -820,7 +820,7 @@ auto parse_member(ParseStream& in, Expr* base, Token dot, const Token* start)
     in.fail_here("expected `(`");
     return nullptr;
   }
-  auto* field = make_node<ExprField>(in);
+  auto* field = in.make<ExprField>();
   field->base = base;
   field->dot = dot;
   field->member = name;
@@ -836,7 +836,7 @@ auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
   for (;;) {
     const Token& t = in.peek();
     if (t.is_punct('?')) {
-      auto* try_expr = make_node<ExprTry>(in);
+      auto* try_expr = in.make<ExprTry>();
       try_expr->expr = expr;
       try_expr->question = take_token(in);
       expr = try_expr;
@@ -851,13 +851,13 @@ auto parse_postfix_rest(ParseStream& in, Expr* expr, const Token* start,
     bool call = t.is_open(Delimiter::Parenthesis);
     if (!call && !t.is_open(Delimiter::Bracket)) return expr;
     if (call) {
-      auto* call = make_node<ExprCall>(in);
+      auto* call = in.make<ExprCall>();
       call->func = expr;
       ParseStream args = in.take_group(call->paren_open, call->paren_close);
       if (!parse_expr_list(args, call->args)) return nullptr;
       expr = call;
     } else {
-      auto* index = make_node<ExprIndex>(in);
+      auto* index = in.make<ExprIndex>();
       index->expr = expr;
       ParseStream inner =
           in.take_group(index->bracket_open, index->bracket_close);
@@ -899,7 +899,7 @@ auto parse_borrow(ParseStream& in, Attrs&& attrs, Restrictions r) -> Expr* {
   bool mutability_follows =
       after == keyword_of("const") || after == keyword_of("mut");
   if (in.peek_keyword("raw") && mutability_follows) {
-    auto* raw = make_node<ExprRawAddr>(in);
+    auto* raw = in.make<ExprRawAddr>();
     raw->attrs = syntax::move(attrs);
     raw->and_token = amp;
     raw->raw_kw = take_token(in);
@@ -914,7 +914,7 @@ auto parse_borrow(ParseStream& in, Attrs&& attrs, Restrictions r) -> Expr* {
     return prepend_attrs(in, verbatim, syntax::move(attrs)) ? verbatim
                                                             : nullptr;
   }
-  auto* ref = make_node<ExprReference>(in);
+  auto* ref = in.make<ExprReference>();
   ref->attrs = syntax::move(attrs);
   ref->and_token = amp;
   ref->mut_kw = in.eat_keyword("mut");
@@ -925,7 +925,7 @@ auto parse_borrow(ParseStream& in, Attrs&& attrs, Restrictions r) -> Expr* {
 auto parse_unary(ParseStream& in, Attrs&& attrs, Restrictions r) -> Expr* {
   const Token& t = in.peek();
   if (t.is_punct('!') || t.is_punct('-') || t.is_punct('*')) {
-    auto* unary = make_node<ExprUnary>(in);
+    auto* unary = in.make<ExprUnary>();
     unary->attrs = syntax::move(attrs);
     unary->op = take_token(in);
     unary->expr = parse_unary_operand(in, r);
@@ -981,10 +981,6 @@ void skip_tree(ParseStream& in) {
   Token open;
   Token close;
   in.take_group(open, close);
-}
-
-auto node_memory(const ParseStream& in, size_t size, size_t align) -> void* {
-  return in.arena().allocate(size, align);
 }
 
 auto parse_outer_attrs_after_hash(ParseStream& in, Attrs& attrs) -> bool {
@@ -1105,7 +1101,7 @@ auto parse_path_operand(ParseStream& in, QSelf* qself, Path* path,
   if (in.peek_group(Delimiter::Brace) && (r & kNoStruct) == 0) {
     return parse_struct(in, qself, path);
   }
-  auto* expr = make_node<ExprPath>(in);
+  auto* expr = in.make<ExprPath>();
   expr->qself = qself;
   expr->path = path;
   return expr;
@@ -1176,7 +1172,7 @@ auto parse_const_arg(ParseStream& in) -> Expr* {
     return parse_lit(in);
   }
   if (t.is_punct('-')) {
-    auto* neg = make_node<ExprUnary>(in);
+    auto* neg = in.make<ExprUnary>();
     neg->op = take_token(in);
     if (!in.peek_literal()) {
       in.fail_here("expected literal");
@@ -1190,7 +1186,7 @@ auto parse_const_arg(ParseStream& in) -> Expr* {
   }
   if (t.is_open(Delimiter::None)) return parse_group_expr(in);
   if (in.peek_ident()) {
-    auto* path = make_node<ExprPath>(in);
+    auto* path = in.make<ExprPath>();
     path->path = parse_path(in, PathStyle::Expr);
     return path->path != nullptr ? path : nullptr;
   }

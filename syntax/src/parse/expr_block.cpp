@@ -23,7 +23,7 @@ auto parse_condition(ParseStream& in) -> Expr* {
 }
 
 auto parse_arm(ParseStream& in) -> Arm* {
-  auto* arm = make_node<Arm>(in);
+  auto* arm = in.make<Arm>();
   if (!parse_outer_attrs_if_any(in, arm->attrs)) return nullptr;
   arm->pat = parse_pat(in);
   if (arm->pat == nullptr) return nullptr;
@@ -48,14 +48,14 @@ auto parse_arm(ParseStream& in) -> Arm* {
 }  // namespace
 
 auto parse_block_expr(ParseStream& in, Label* label) -> Expr* {
-  auto* expr = make_node<ExprBlock>(in);
+  auto* expr = in.make<ExprBlock>();
   expr->label = label;
   expr->block = parse_block(in);
   return expr->block != nullptr ? expr : nullptr;
 }
 
 auto parse_labeled(ParseStream& in) -> Expr* {
-  auto* label = make_node<Label>(in);
+  auto* label = in.make<Label>();
   in.expect_lifetime(label->name);
   if (!peek_lone_colon(in)) {
     in.fail_here("expected `:` after a label");
@@ -86,7 +86,7 @@ auto parse_if(ParseStream& in) -> Expr* {
   ExprIf* first = nullptr;
   Expr** slot = nullptr;
   for (;;) {
-    auto* expr = make_node<ExprIf>(in);
+    auto* expr = in.make<ExprIf>();
     if (slot != nullptr) *slot = expr;
     if (first == nullptr) first = expr;
     expr->if_kw = take_token(in);
@@ -110,7 +110,7 @@ auto parse_if(ParseStream& in) -> Expr* {
 }
 
 auto parse_while(ParseStream& in, Label* label) -> Expr* {
-  auto* expr = make_node<ExprWhile>(in);
+  auto* expr = in.make<ExprWhile>();
   expr->label = label;
   expr->while_kw = take_token(in);
   expr->cond = parse_condition(in);
@@ -120,7 +120,7 @@ auto parse_while(ParseStream& in, Label* label) -> Expr* {
 }
 
 auto parse_for(ParseStream& in, Label* label) -> Expr* {
-  auto* expr = make_node<ExprForLoop>(in);
+  auto* expr = in.make<ExprForLoop>();
   expr->label = label;
   expr->for_kw = take_token(in);
   expr->pat = parse_pat(in);
@@ -134,13 +134,13 @@ auto parse_for(ParseStream& in, Label* label) -> Expr* {
 }
 
 auto parse_loop(ParseStream& in, Label* label) -> Expr* {
-  auto* expr = make_node<ExprLoop>(in);
+  auto* expr = in.make<ExprLoop>();
   expr->label = label;
   return parse_keyword_block(in, expr->loop_kw, expr->body) ? expr : nullptr;
 }
 
 auto parse_match(ParseStream& in) -> Expr* {
-  auto* expr = make_node<ExprMatch>(in);
+  auto* expr = in.make<ExprMatch>();
   expr->match_kw = take_token(in);
   expr->expr = parse_expr_prec(in, Prec::Lowest, kNoStruct);
   if (expr->expr == nullptr) return nullptr;
@@ -159,17 +159,17 @@ auto parse_match(ParseStream& in) -> Expr* {
 }
 
 auto parse_unsafe_block(ParseStream& in) -> Expr* {
-  auto* expr = make_node<ExprUnsafe>(in);
+  auto* expr = in.make<ExprUnsafe>();
   return parse_keyword_block(in, expr->unsafe_kw, expr->block) ? expr : nullptr;
 }
 
 auto parse_const_block(ParseStream& in) -> Expr* {
-  auto* expr = make_node<ExprConst>(in);
+  auto* expr = in.make<ExprConst>();
   return parse_keyword_block(in, expr->const_kw, expr->block) ? expr : nullptr;
 }
 
 auto parse_try_block(ParseStream& in) -> Expr* {
-  auto* expr = make_node<ExprTryBlock>(in);
+  auto* expr = in.make<ExprTryBlock>();
   return parse_keyword_block(in, expr->try_kw, expr->block) ? expr : nullptr;
 }
 
@@ -190,7 +190,7 @@ auto peek_async_block(const ParseStream& in) -> bool {
 // The capture clause is `move`, or `use` (ergonomic clones), kept in
 // move_kw.
 auto parse_async_block(ParseStream& in) -> Expr* {
-  auto* expr = make_node<ExprAsync>(in);
+  auto* expr = in.make<ExprAsync>();
   if (peek_edition_keyword(in, "async")) expr->async_kw = take_token(in);
   if (peek_edition_keyword(in, "gen")) expr->gen_kw = take_token(in);
   expr->move_kw = eat_capture(in);

@@ -4,11 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
 
 #include "syntax/parse.h"
 #include "syntax/string_view.h"
-#include "syntax/traits.h"
 
 namespace syntax::exprs {
 
@@ -65,16 +63,6 @@ using detail::token_at;
 auto take_token(ParseStream& in) -> Token;
 // Takes the next token tree, keeping nothing of it.
 void skip_tree(ParseStream& in);
-// Arena memory for a node.
-[[nodiscard]] auto node_memory(const ParseStream& in, size_t size, size_t align)
-    -> void*;
-// A new node in the parse's arena (ParseStream::make).
-template <class T>
-[[nodiscard]] auto make_node(const ParseStream& in) -> T* {
-  static_assert(is_trivially_destructible_v<T>,
-                "arena objects are released without running destructors");
-  return new (node_memory(in, sizeof(T), alignof(T))) T;
-}
 // Outer attributes if `#[` is next; false after an error. The test for `#`
 // inline: nearly every expression and statement asks it.
 auto parse_outer_attrs_after_hash(ParseStream& in, Attrs& attrs) -> bool;

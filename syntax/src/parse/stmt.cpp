@@ -51,7 +51,7 @@ auto parse_let_else(ParseStream& in, StmtLocal& local) -> bool {
 
 // `let pat: Type = init else { ... };` from `let` (or `super let`) on.
 auto parse_local(ParseStream& in, Attrs&& attrs) -> Stmt* {
-  auto* local = make_node<StmtLocal>(in);
+  auto* local = in.make<StmtLocal>();
   local->attrs = syntax::move(attrs);
   local->super_kw = in.eat_keyword("super");
   local->let_kw = take_token(in);
@@ -77,7 +77,7 @@ auto parse_local(ParseStream& in, Attrs&& attrs) -> Stmt* {
 // expression, absent after the block's tail, required otherwise.
 auto finish_expr_stmt(ParseStream& in, Expr* expr) -> Stmt* {
   if (expr == nullptr) return nullptr;
-  auto* stmt = make_node<StmtExpr>(in);
+  auto* stmt = in.make<StmtExpr>();
   stmt->expr = expr;
   if (in.peek().is_punct(';')) {
     stmt->semi = take_token(in);
@@ -102,13 +102,13 @@ auto parse_path_stmt(ParseStream& in, Attrs&& attrs) -> Stmt* {
     const Token& next = in.peek();
     if ((braces && !next.is_punct('.') && !next.is_punct('?')) ||
         next.is_punct(';')) {
-      auto* stmt = make_node<StmtMacro>(in);
+      auto* stmt = in.make<StmtMacro>();
       stmt->attrs = syntax::move(attrs);
       stmt->mac = mac;
       stmt->semi = in.eat_punct1(';');
       return stmt;
     }
-    auto* expr = make_node<ExprMacro>(in);
+    auto* expr = in.make<ExprMacro>();
     expr->mac = mac;
     operand = expr;
   } else {
@@ -143,10 +143,10 @@ auto peek_grouped_local(const ParseStream& in) -> bool {
 }
 
 auto parse_grouped_local(ParseStream& in, Attrs&& attrs) -> Stmt* {
-  auto* expr = make_node<ExprVerbatim>(in);
+  auto* expr = in.make<ExprVerbatim>();
   expr->attrs = syntax::move(attrs);
   in.take_tree(expr->tokens);
-  auto* stmt = make_node<StmtExpr>(in);
+  auto* stmt = in.make<StmtExpr>();
   stmt->expr = expr;
   stmt->semi = in.eat_punct1(';');
   return stmt;
@@ -167,7 +167,7 @@ auto parse_stmt(ParseStream& in) -> Stmt* {
   // `use || ..` is a closure (ergonomic clones), not a `use` item.
   bool use_closure = in.peek_keyword("use") && token_at(in, 1).is_punct('|');
   if (!use_closure && peek_item(in)) {
-    auto* stmt = make_node<StmtItem>(in);
+    auto* stmt = in.make<StmtItem>();
     stmt->item = parse_item(in, syntax::move(attrs), ItemContext::Module);
     return stmt->item != nullptr ? stmt : nullptr;
   }
@@ -176,7 +176,7 @@ auto parse_stmt(ParseStream& in) -> Stmt* {
       in.fail_here("expected statement after outer attribute");
       return nullptr;
     }
-    auto* stmt = make_node<StmtEmpty>(in);
+    auto* stmt = in.make<StmtEmpty>();
     stmt->semi = take_token(in);
     return stmt;
   }
@@ -202,7 +202,7 @@ auto parse_braces(ParseStream& in, Block* block) -> Block* {
 auto parse_block(ParseStream& in) -> Block* {
   DepthGuard guard(in);
   if (!guard) return nullptr;
-  auto* block = make_node<Block>(in);
+  auto* block = in.make<Block>();
   if (in.peek_group(Delimiter::Brace)) return parse_braces(in, block);
   if (!peek_block(in)) {
     in.fail_here("expected `{`");
