@@ -16,7 +16,6 @@ using syntax::Delimiter;
 using syntax::Spacing;
 using syntax::Span;
 using syntax::Token;
-using syntax::TokenBuilder;
 using syntax::TokenStream;
 using namespace fragments;
 
@@ -75,13 +74,75 @@ auto take_colon(Token& colon, Span otherwise) -> Span {
 
 // ------------------------------------------------------------ signature
 
-// `-> Type`: an absent return type is no success here, the step must then
-// record why it returns nothing.
-auto parse_arrow_and_type(syntax::ParseStream& in) -> syntax::ReturnType* {
-  syntax::ReturnType* out = nullptr;
-  if (!syntax::parse_return_type(in, out)) return nullptr;
-  if (out == nullptr) in.fail_here("expected `->`");
-  return out;
+// `<arg>` after a path segment, at the call site; `>` is Joint where another
+// `>` follows it (`>>`), as the lexer has it.
+auto angle_bracketed(syntax::Arena& arena, syntax::GenericArgument* arg,
+                     Spacing gt_spacing) -> syntax::AngleBracketedArgs* {
+  Span span = Span::call_site();
+  auto* args = arena.make<syntax::AngleBracketedArgs>();
+  args->lt = Token::punct('<', Spacing::Alone, span);
+  args->args.pairs.push_back(arena, {arg, Token()});
+  args->gt = Token::punct('>', gt_spacing, span);
+  return args;
+}
+
+auto type_arg(syntax::Arena& arena, syntax::Type* type)
+    -> syntax::GenericArgType* {
+  auto* arg = arena.make<syntax::GenericArgType>();
+  arg->ty = type;
+  return arg;
+}
+
+auto trait_bound(syntax::Arena& arena, syntax::Path* path)
+    -> syntax::TraitBound* {
+  auto* bound = arena.make<syntax::TraitBound>();
+  bound->path = path;
+  return bound;
+}
+
+// `::core::pin::Pin<Box<dyn ::core::future::Future<Output = output> +
+// ::core::marker::Send + 'velkan>>` (without `::core::marker::Send +` under
+// `?Send`), every token but those of `output` at the call site. Built as the
+// parser would read it, with `output` itself the node it is given.
+auto boxed_future(syntax::Arena& arena, syntax::Type* output, bool not_send)
+    -> syntax::TypePath* {
+  Span span = Span::call_site();
+  Token plus = Token::punct('+', Spacing::Alone, span);
+
+  auto* binding = arena.make<syntax::GenericArgAssocType>();
+  binding->ident.token = Token::ident("Output", span);
+  binding->eq = Token::punct('=', Spacing::Alone, span);
+  binding->ty = output;
+  syntax::Path* future =
+      make_path(arena, true, {"core", "future", "Future"}, span);
+  future->segments.pairs.back().value->arguments =
+      angle_bracketed(arena, binding, Spacing::Alone);
+
+  auto* object = arena.make<syntax::TypeTraitObject>();
+  object->dyn_kw = Token::ident("dyn", span);
+  object->bounds.push(arena, trait_bound(arena, future), plus);
+  if (!not_send) {
+    object->bounds.push(
+        arena,
+        trait_bound(arena,
+                    make_path(arena, true, {"core", "marker", "Send"}, span)),
+        plus);
+  }
+  object->bounds.push(arena, make_lifetime_bound(arena, velkan_lifetime(span)),
+                      plus);
+
+  syntax::Path* box = make_path(arena, false, {"Box"}, span);
+  box->segments.pairs.back().value->arguments =
+      angle_bracketed(arena, type_arg(arena, object), Spacing::Joint);
+  auto* boxed = arena.make<syntax::TypePath>();
+  boxed->path = box;
+
+  syntax::Path* pin = make_path(arena, true, {"core", "pin", "Pin"}, span);
+  pin->segments.pairs.back().value->arguments =
+      angle_bracketed(arena, type_arg(arena, boxed), Spacing::Alone);
+  auto* pinned = arena.make<syntax::TypePath>();
+  pinned->path = pin;
+  return pinned;
 }
 
 // The bounds of the method's own parameters move into the where clause,
@@ -198,19 +259,6 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
   sig.fn_kw.set_span(sig.async_kw.span());
   sig.async_kw = Token();
 
-  // The declared return, or `-> ()` at the call site: its arrow starts the
-  // new return type.
-  TokenStream output;
-  TokenStream ret_type;
-  if (sig.output != nullptr) {
-    syntax::print_token(sig.output->arrow[0], output);
-    syntax::print_token(sig.output->arrow[1], output);
-    syntax::print(*sig.output->ty, ret_type);
-  } else {
-    TokenBuilder(output).push_punct("->");
-    ret_type.push_group(Delimiter::Parenthesis, Span::call_site(), {});
-  }
-
   // Name the elided lifetimes of the arguments.
   CollectLifetimes lifetimes(arena);
   for (auto& pair : sig.inputs.pairs) {
@@ -257,17 +305,25 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
   }
 
   // The arguments lose `mut` and `ref` and get plain names; then the return
-  // type becomes the pinned, boxed future.
+  // type becomes the pinned, boxed future of the declared one, or of `()` at
+  // the call site, behind the declared arrow or `->` at the call site.
   normalise_args(arena, sig);
-  syntax::quote(output,
-                not_send ? "::core::pin::Pin<Box<dyn ::core::future::Future<"
-                           "Output = #ret> + 'velkan>>"
-                         : "::core::pin::Pin<Box<dyn ::core::future::Future<"
-                           "Output = #ret> + ::core::marker::Send + 'velkan>>",
-                {{"ret", ret_type}});
-  syntax::ReturnType* ret = read_back<syntax::ReturnType, parse_arrow_and_type>(
-      output, context.state(), "return type");
-  if (ret != nullptr) sig.output = ret;
+  auto* ret = arena.make<syntax::ReturnType>();
+  syntax::Type* output = nullptr;
+  if (sig.output != nullptr) {
+    ret->arrow = sig.output->arrow;
+    output = sig.output->ty;
+  } else {
+    Span span = Span::call_site();
+    ret->arrow = {Token::punct('-', Spacing::Joint, span),
+                  Token::punct('>', Spacing::Alone, span)};
+    auto* unit = arena.make<syntax::TypeTuple>();
+    unit->paren_open = Token::open(Delimiter::Parenthesis, span, span);
+    unit->paren_close = Token::close(Delimiter::Parenthesis, span);
+    output = unit;
+  }
+  ret->ty = boxed_future(arena, output, not_send);
+  sig.output = ret;
 }
 
 }  // namespace velkan
