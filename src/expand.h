@@ -79,10 +79,10 @@ class Context {
   const ImplTraitAssocTypes* impl_trait_assoc_types_;
 };
 
-// Rewrites every `async fn` of the item in place. A generated fragment that
-// does not read back is recorded in `state` (it never happens for input the
-// parser accepted).
-void expand(Item& item, bool not_send, syntax::ParseState& state);
+// Rewrites every `async fn` of the item in place and returns how many it
+// rewrote. A generated fragment that does not read back is recorded in
+// `state` (it never happens for input the parser accepted).
+auto expand(Item& item, bool not_send, syntax::ParseState& state) -> size_t;
 
 // Appends the item's tokens to `out`: a trait definition or an impl block,
 // in source order.

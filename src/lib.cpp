@@ -72,6 +72,11 @@ auto compile_error(const syntax::Error& error, syntax::Arena& arena)
   return out;
 }
 
+// What a rewritten method adds to the output, with room to spare: about 90
+// entries without a body, 200 with one (attributes, lifetimes, bounds, the
+// boxed future, the async block and the return type it repeats).
+constexpr size_t kEntriesAddedPerMethod = 256;
+
 auto expand_item(syntax::TokenSlice args, syntax::TokenSlice item,
                  syntax::Arena& arena) -> syntax::TokenStream {
   syntax::ParseState state(arena);
@@ -91,11 +96,13 @@ auto expand_item(syntax::TokenSlice args, syntax::TokenSlice item,
   if (parsed_item && !in.expect_end()) parsed_item.reset();
   if (!parsed_item) return compile_error(state.error(), arena);
 
-  expand(*parsed_item, parsed_args->not_send, state);
+  size_t rewritten = expand(*parsed_item, parsed_args->not_send, state);
   keep_fragments_whole(*parsed_item, item, state);
   if (state.failed()) return compile_error(state.error(), arena);
+  // Room for what the rewriting adds, so that the stream is not copied as
+  // it grows.
   syntax::TokenStream out;
-  out.reserve(item.size() + item.size() / 4);
+  out.reserve(item.size() + rewritten * kEntriesAddedPerMethod);
   print_item(*parsed_item, out);
   return out;
 }

@@ -52,15 +52,17 @@ class MethodAttributes {
   syntax::Attribute* without_body_ = nullptr;
 };
 
-void expand_trait(syntax::ItemTrait& trait, bool not_send,
-                  syntax::ParseState& state) {
+auto expand_trait(syntax::ItemTrait& trait, bool not_send,
+                  syntax::ParseState& state) -> size_t {
   syntax::Arena& arena = state.arena();
   MethodAttributes attributes(arena);
   Context context =
       Context::trait_def(state, trait.generics, trait.supertraits);
+  size_t rewritten = 0;
   for (syntax::Item* item : trait.items) {
     syntax::ItemFn* fn = is_async_fn(item);
     if (fn == nullptr) continue;
+    ++rewritten;
     bool has_self = has_self_in_sig(*fn->sig);
     fn->attrs.push_back(arena, attributes.must_use());
     bool has_default = fn->block != nullptr;
@@ -73,12 +75,13 @@ void expand_trait(syntax::ItemTrait& trait, bool not_send,
     }
     transform_sig(context, *fn->sig, has_self, has_default, not_send);
   }
+  return rewritten;
 }
 
 // A method of the impl block that the parser kept as raw tokens: rewritten
 // when it parses as a bodiless `async fn`, left exactly as it was otherwise.
-void expand_verbatim_fn(Context context, syntax::ItemVerbatim& item,
-                        bool not_send, MethodAttributes& attributes) {
+auto expand_verbatim_fn(Context context, syntax::ItemVerbatim& item,
+                        bool not_send, MethodAttributes& attributes) -> bool {
   syntax::ParseState scratch(context.arena(), context.state().options());
   syntax::Optional<VerbatimFn> fn;
   // Nodes copy the tokens they hold, so the item's own tokens are parsed in
@@ -88,17 +91,18 @@ void expand_verbatim_fn(Context context, syntax::ItemVerbatim& item,
         fn = VerbatimFn::parse(in);
         return fn ? &*fn : nullptr;
       });
-  if (parsed == nullptr || !fn->sig->async_kw.present()) return;
+  if (parsed == nullptr || !fn->sig->async_kw.present()) return false;
   bool has_self = has_self_in_sig(*fn->sig);
   transform_sig(context, *fn->sig, has_self, false, not_send);
   fn->attrs.push_back(context.arena(), attributes.lints_with_body());
   TokenStream out;
   fn->to_tokens(out);
   item.tokens.assign(context.arena(), out.entries());
+  return true;
 }
 
-void expand_impl(syntax::ItemImpl& impl, bool not_send,
-                 syntax::ParseState& state) {
+auto expand_impl(syntax::ItemImpl& impl, bool not_send,
+                 syntax::ParseState& state) -> size_t {
   ImplTraitAssocTypes impl_trait_assoc_types;
   for (syntax::Item* item : impl.items) {
     auto* type = syntax::dyn_cast<syntax::ItemType>(item);
@@ -109,18 +113,21 @@ void expand_impl(syntax::ItemImpl& impl, bool not_send,
   Context context =
       Context::trait_impl(state, impl.generics, impl_trait_assoc_types);
   MethodAttributes attributes(state.arena());
+  size_t rewritten = 0;
   for (syntax::Item* item : impl.items) {
     if (auto* verbatim = syntax::dyn_cast<syntax::ItemVerbatim>(item)) {
-      expand_verbatim_fn(context, *verbatim, not_send, attributes);
+      rewritten += expand_verbatim_fn(context, *verbatim, not_send, attributes);
       continue;
     }
     syntax::ItemFn* fn = is_async_fn(item);
     if (fn == nullptr || fn->block == nullptr) continue;
+    ++rewritten;
     bool has_self = has_self_in_sig(*fn->sig);
     transform_block(context, *fn->sig, *fn->block);
     transform_sig(context, *fn->sig, has_self, false, not_send);
     fn->attrs.push_back(state.arena(), attributes.lints_with_body());
   }
+  return rewritten;
 }
 
 }  // namespace
@@ -142,15 +149,14 @@ auto Context::lifetimes(const syntax::Vector<syntax::Lifetime>& used) const
   return found;
 }
 
-void expand(Item& item, bool not_send, syntax::ParseState& state) {
+auto expand(Item& item, bool not_send, syntax::ParseState& state) -> size_t {
   switch (item.kind()) {
     case Item::Kind::TraitDef:
-      expand_trait(item.trait_def(), not_send, state);
-      return;
+      return expand_trait(item.trait_def(), not_send, state);
     case Item::Kind::TraitImpl:
-      expand_impl(item.trait_impl(), not_send, state);
-      return;
+      return expand_impl(item.trait_impl(), not_send, state);
   }
+  return 0;
 }
 
 void print_item(const Item& item, TokenStream& out) {
