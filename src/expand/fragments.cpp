@@ -128,6 +128,11 @@ auto lint_list(syntax::Arena& arena,
 
 }  // namespace
 
+auto fragments::allow_unreachable_code(syntax::Arena& arena)
+    -> syntax::Attribute* {
+  return lint_list(arena, {"unreachable_code"});
+}
+
 auto lint_suppress_with_body(syntax::Arena& arena) -> syntax::Attribute* {
   return lint_list(
       arena, {"elided_named_lifetimes", "clippy::async_yields_async",

@@ -31,6 +31,9 @@ namespace velkan::fragments {
 [[nodiscard]] auto is_cfg(const syntax::Attribute& attr) -> bool;
 // `#[must_use]` at the call site.
 [[nodiscard]] auto must_use(syntax::Arena& arena) -> syntax::Attribute*;
+// `#[allow(unreachable_code)]` at the call site.
+[[nodiscard]] auto allow_unreachable_code(syntax::Arena& arena)
+    -> syntax::Attribute*;
 
 // Reads generated tokens back as a node through `step`, which must take all
 // of them; records an internal error if they do not parse, which would be a
