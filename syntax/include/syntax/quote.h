@@ -195,7 +195,8 @@ struct QuoteBinding {
 // lifetimes, punctuation, groups, integer and string literals, tokenized
 // as the lexer would lex them (edition 2021), straight into `out`. Anything
 // else, and an unbound `#name`, is a fault of the template (an internal error,
-// check.h).
+// check.h). For tests and tools (template.cpp): the crate does not compile
+// it.
 void quote(TokenStream& out, StringView tmpl,
            std::initializer_list<QuoteBinding> bindings = {},
            Span span = Span::call_site());
