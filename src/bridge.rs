@@ -6,10 +6,10 @@
 //! recursion, so deeply nested input cannot overflow the stack.
 
 use std::ffi::c_void;
-use std::fmt::Write;
+use std::fmt;
 use std::os::raw::{c_char, c_int};
 use std::panic::{self, AssertUnwindSafe};
-use std::sync::atomic::{AtomicU8, Ordering};
+use std::sync::atomic::{AtomicU8, AtomicUsize, Ordering};
 use std::time::Instant;
 
 use proc_macro::{
@@ -118,6 +118,8 @@ pub(crate) fn expand(args: TokenStream, item: TokenStream) -> TokenStream {
 }
 
 /// Flatten, call, rebuild, with any panic turned into an error message.
+/// The three phases stay out of line (`#[inline(never)]`), so that a profile
+/// of the compiler (callgrind) gives each one's cost, opt-level 3 included.
 pub(crate) fn run(
     args: TokenStream,
     item: TokenStream,
@@ -229,8 +231,8 @@ pub(crate) fn internal_error(message: &str) -> TokenStream {
 pub(crate) struct Input {
     entries: Vec<abi::Token>,
     args_len: usize,
-    /// The text of every identifier and literal, in entry order.
-    text: String,
+    /// The text of every identifier and literal, in entry order (UTF-8).
+    text: Vec<u8>,
     /// Per entry, the tree it starts (none for a Close entry).
     trees: Vec<Option<TokenTree>>,
 }
@@ -256,6 +258,38 @@ fn input_span(entry: usize, part: u32) -> u32 {
     abi::SPAN_FIRST_INPUT + SPAN_PARTS * entry as u32 + part
 }
 
+extern "C" {
+    fn memcpy(dest: *mut c_void, src: *const c_void, len: usize) -> *mut c_void;
+}
+
+/// Appends formatted text to the input's text. `String`'s own `fmt::Write`
+/// reaches the copy through several layers of generic code, each a call in
+/// the macro as cargo builds it by default (unoptimised); this is one.
+struct TextSink<'a>(&'a mut Vec<u8>);
+
+impl fmt::Write for TextSink<'_> {
+    fn write_str(&mut self, s: &str) -> fmt::Result {
+        let text = &mut *self.0;
+        let len = text.len();
+        if text.capacity() - len < s.len() {
+            text.reserve(s.len());
+        }
+        // SAFETY: the capacity was reserved above, and the bytes copied are
+        // initialised before the length covers them. memcpy itself, because
+        // `ptr::copy_nonoverlapping` checks its preconditions at run time in
+        // a debug build, at a greater cost than copying a name.
+        unsafe {
+            memcpy(
+                text.as_mut_ptr().wrapping_add(len) as *mut c_void,
+                s.as_ptr() as *const c_void,
+                s.len(),
+            );
+            text.set_len(len + s.len());
+        }
+        Ok(())
+    }
+}
+
 /// A group being flattened: the rest of its enclosing stream (empty at the
 /// top, whose trees come from elsewhere) and its Open entry.
 struct OpenGroup {
@@ -272,6 +306,7 @@ impl Input {
     /// may hold a method substituted by `macro_rules!`). The engine then
     /// rewrites nothing inside it, and the output reuses the compiler's
     /// group whole; the body's inside is never walked.
+    #[inline(never)]
     pub(crate) fn flatten(args: TokenStream, item: TokenStream) -> Result<Input, String> {
         Input::flatten_with(args, item, true)
     }
@@ -288,8 +323,19 @@ impl Input {
         item: TokenStream,
         may_skip_body: bool,
     ) -> Result<Input, String> {
-        let mut input =
-            Input { entries: Vec::new(), args_len: 0, text: String::new(), trees: Vec::new() };
+        // The invocations of one crate tend to be alike in size: starting
+        // from the largest one's sizes spares most of the growing (a copy of
+        // everything so far each time).
+        static LARGEST_ENTRIES: AtomicUsize = AtomicUsize::new(0);
+        static LARGEST_TEXT: AtomicUsize = AtomicUsize::new(0);
+        let entries = LARGEST_ENTRIES.load(Ordering::Relaxed);
+        let mut input = Input {
+            entries: Vec::with_capacity(entries),
+            args_len: 0,
+            text: Vec::with_capacity(LARGEST_TEXT.load(Ordering::Relaxed)),
+            trees: Vec::with_capacity(entries),
+        };
+        let text_capacity = input.text.capacity();
         input.push_trees(args.into_iter(), false);
         input.args_len = input.entries.len();
         if let Some(body) = input.push_trees(item.into_iter(), may_skip_body) {
@@ -301,7 +347,13 @@ impl Input {
         {
             return Err("input too large".to_string());
         }
-        input.point_at_text();
+        LARGEST_ENTRIES.fetch_max(input.entries.len(), Ordering::Relaxed);
+        LARGEST_TEXT.fetch_max(input.text.len(), Ordering::Relaxed);
+        // Each text was pointed at where it was written; the buffer moves
+        // only when it grows.
+        if input.text.capacity() != text_capacity {
+            input.point_at_text();
+        }
         Ok(input)
     }
 
@@ -411,15 +463,21 @@ impl Input {
                 TokenTree::Ident(ref ident) => {
                     // Written straight into the text buffer: no String per token.
                     let start = self.text.len();
-                    let _ = write!(self.text, "{ident}");
-                    let bytes = self.text.as_bytes();
+                    let _ = fmt::write(&mut TextSink(&mut self.text), format_args!("{ident}"));
+                    let bytes = self.text.as_slice();
                     let mut flags = 0;
                     if bytes.len() > start + 2 && bytes[start] == b'r' && bytes[start + 1] == b'#' {
-                        self.text.replace_range(start..start + 2, "");
+                        self.text.drain(start..start + 2);
                         flags = abi::FLAG_RAW;
                     }
-                    let text_len = (self.text.len() - start) as u32;
-                    abi::Token { kind: abi::KIND_IDENT, text_len, flags, span, ..abi::Token::EMPTY }
+                    abi::Token {
+                        kind: abi::KIND_IDENT,
+                        text: self.text_at(start),
+                        text_len: (self.text.len() - start) as u32,
+                        flags,
+                        span,
+                        ..abi::Token::EMPTY
+                    }
                 }
                 TokenTree::Punct(ref punct) => {
                     let flags = if punct.spacing() == Spacing::Joint { abi::FLAG_JOINT } else { 0 };
@@ -429,9 +487,14 @@ impl Input {
                 }
                 TokenTree::Literal(ref literal) => {
                     let start = self.text.len();
-                    let _ = write!(self.text, "{literal}");
-                    let text_len = (self.text.len() - start) as u32;
-                    abi::Token { kind: abi::KIND_LITERAL, text_len, span, ..abi::Token::EMPTY }
+                    let _ = fmt::write(&mut TextSink(&mut self.text), format_args!("{literal}"));
+                    abi::Token {
+                        kind: abi::KIND_LITERAL,
+                        text: self.text_at(start),
+                        text_len: (self.text.len() - start) as u32,
+                        span,
+                        ..abi::Token::EMPTY
+                    }
                 }
             };
             self.entries.push(entry);
@@ -454,6 +517,13 @@ impl Input {
         groups.push(OpenGroup { parent: std::mem::replace(current, inner), open: index });
     }
 
+    /// Where the text written from `offset` on starts, while `text` does not
+    /// grow.
+    #[inline(always)]
+    fn text_at(&self, offset: usize) -> *const c_char {
+        self.text.as_ptr().wrapping_add(offset) as *const c_char
+    }
+
     /// Texts were appended in entry order, so one running offset points
     /// every identifier and literal at its text once `text` no longer grows.
     fn point_at_text(&mut self) {
@@ -469,6 +539,7 @@ impl Input {
 
     /// Calls `engine` on this input. The output borrows the input: its texts
     /// may point into it, and its reuse records name its trees.
+    #[inline(never)]
     pub(crate) fn call(&self, engine: EngineEntry<'_>) -> Result<Output<'_>, String> {
         // SAFETY: a plain query of the engine's constant.
         let engine_version = unsafe { abi::velkan_abi_version() };
@@ -619,6 +690,7 @@ impl Output<'_> {
     /// This loop runs once per output entry, in the macro as cargo builds it
     /// by default (unoptimised): it makes as few calls as it can, and spells
     /// out an error only once there is one.
+    #[inline(never)]
     pub(crate) fn rebuild(&self) -> Result<TokenStream, String> {
         let entries = self.entries();
         let input_trees = self.input.trees.as_slice();
