@@ -24,33 +24,62 @@ use std::time::Duration;
 /// build of a user's crate wants it optimised, whatever cargo's profile.
 /// What an expansion spends its time in (the token stream, the parser's
 /// cursor, paths, quoting, the printer, the bridge) is marked `hot` in the
-/// source list and compiled at -O2; the rest at -O1, which costs the
-/// compiler about half as much for its own code and the expansion nothing
-/// measurable. -O0 would cost it much more: the parser and the rewrite walk
-/// every body. Figures: bench/README.md. CXXFLAGS can override both.
+/// source list and compiled at HOT_LEVEL; the rest at COLD_LEVEL, which
+/// costs the compiler about half as much for its own code and the expansion
+/// nothing measurable. -O0 would cost it much more: the parser and the
+/// rewrite walk every body. Figures: bench/README.md. CXXFLAGS can override
+/// both.
 const HOT_LEVEL: &str = "-O2";
 const COLD_LEVEL: &str = "-O1";
-/// GCC's passes that the engine's code costs it much to run and gains the
-/// expansion nothing from, turned off at each level (CXXFLAGS can turn them
-/// on again). Measured with bench/flag_search.sh, g++ 12, each pass alone
-/// and then the set: the compiler 15% fewer instructions, its longest unit
-/// 16% fewer, the expansion 0.6% fewer (loop distribution, code hoisting
-/// and peephole2 made it slower, not faster). The expensive optimisations
-/// and loop vectorisation stay on: without them the expansion was 2% and
-/// 0.5% slower. Clang names its passes otherwise and is given none of these.
-const GCC_HOT_PASSES_OFF: &[&str] = &[
-    "-fno-gcse",
+/// With GCC, hot code gets -O1 and, on top of it, the passes of -O2 that the
+/// expansion gains from (inlining, the IPA passes, PRE, sibling calls, loop
+/// optimisation, alignment), and cold code -O1 with two of them; each level
+/// leaves out passes that the engine's code costs GCC much to run and gains
+/// the expansion nothing. Measured with bench/flag_search.sh, g++ 12, pass by
+/// pass and then the set, against -O2 less its ten costliest passes: the
+/// compiler 12% fewer instructions, the expansion 0.8% fewer instructions
+/// and 4% less time. CXXFLAGS comes after these and can turn any pass on or
+/// off. Clang names its passes otherwise and is given none of these.
+const GCC_HOT_LEVEL: &str = "-O1";
+const GCC_HOT_PASSES: &[&str] = &[
+    "-finline-small-functions",
+    "-finline-functions",
+    "-findirect-inlining",
+    "-fpartial-inlining",
+    "-fipa-cp",
+    "-fipa-sra",
+    "-fipa-vrp",
+    "-fipa-bit-cp",
+    "-fipa-ra",
+    "-fdevirtualize",
+    "-foptimize-sibling-calls",
+    "-ftree-pre",
+    "-fcse-follow-jumps",
+    "-fstore-merging",
+    "-fcaller-saves",
+    "-free",
+    "-fcrossjumping",
+    "-falign-functions",
+    "-falign-jumps",
+    "-falign-loops",
+    "-falign-labels",
     "-fno-tree-pta",
-    "-fno-tree-loop-distribute-patterns",
-    "-fno-code-hoisting",
-    "-fno-peephole2",
-    "-fno-tree-slp-vectorize",
-    "-fno-forward-propagate",
-    "-fno-ipa-icf",
     "-fno-tree-dse",
     "-fno-dse",
+    "-fno-if-conversion",
+    "-fno-if-conversion2",
+    "-fno-forward-propagate",
+    "-fno-cprop-registers",
+    "-fno-move-loop-invariants",
+    "-fno-tree-copy-prop",
+    "-fno-reorder-blocks",
+    "-fno-combine-stack-adjustments",
+    "-fno-ipa-pure-const",
+    "-fno-tree-ccp",
 ];
-const GCC_COLD_PASSES_OFF: &[&str] = &[
+const GCC_COLD_PASSES: &[&str] = &[
+    "-foptimize-sibling-calls",
+    "-fipa-ra",
     "-fno-tree-pta",
     "-fno-tree-dse",
     "-fno-dse",
@@ -713,13 +742,13 @@ fn start_compile(
         Err(e) => return Err(io_error(&log_path, e)),
     };
     let mut command = Command::new(&compiler[0]);
-    command.args(&compiler[1..]).args(FLAGS).args(includes).arg(unit.level);
-    if gcc {
-        command.args(if unit.level == HOT_LEVEL {
-            GCC_HOT_PASSES_OFF
-        } else {
-            GCC_COLD_PASSES_OFF
-        });
+    command.args(&compiler[1..]).args(FLAGS).args(includes);
+    if !gcc {
+        command.arg(unit.level);
+    } else if unit.level == HOT_LEVEL {
+        command.arg(GCC_HOT_LEVEL).args(GCC_HOT_PASSES);
+    } else {
+        command.arg(unit.level).args(GCC_COLD_PASSES);
     }
     command.args(user_flags);
     command.arg("-c").arg(&unit.path).arg("-o").arg(&unit.object);

@@ -31,7 +31,8 @@ WRAPPER
 chmod +x "$work/cxx"
 CXX="$work/cxx" CARGO_TARGET_DIR="$work/target" CARGO_INCREMENTAL=0 CARGO_BUILD_JOBS=${CARGO_JOBS:-5} \
   cargo build --quiet --lib
-hot_level=$(sed -n 's/^const HOT_LEVEL: &str = "\(.*\)";/\1/p' build.rs)
+# A unit is hot when its sources are (it includes only sources of one level).
+grep -v '^#' engine_sources.txt | awk 'NF && $2 == "hot" {print $1}' > "$work/hot.list"
 mkdir -p "$work/units"
 n=0
 for run in "$work"/run.*; do
@@ -47,7 +48,8 @@ for run in "$work"/run.*; do
   done
   printf '%s\0' "${kept[@]}" > "$work/units/unit_$n.args"
   kind=cold
-  for a in "${kept[@]}"; do [ "$a" = "$hot_level" ] && kind=hot; done
+  first=$(sed -n 's|^#include "'"$repo"'/\(.*\)"$|\1|p' "$source" | head -1)
+  grep -qxF "$first" "$work/hot.list" && kind=hot
   echo "$kind" > "$work/units/unit_$n.kind"
   n=$((n + 1))
 done
