@@ -6,6 +6,7 @@
 # the wall and CPU seconds of the whole cargo build for reference.
 # usage: bench/build_instructions.sh [REPO] [debug|release]   (default: this checkout, debug)
 set -euo pipefail
+source "$(dirname "$0")/require_perf.sh"
 repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 profile=${2:-debug}
 work=$(mktemp -d)

@@ -15,6 +15,7 @@
 # is; the others are relative to it. CXX picks the compiler (default c++),
 # JOBS the parallel compiles (default 4).
 set -euo pipefail
+source "$(dirname "$0")/require_perf.sh"
 repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cxx=${CXX:-c++}
 jobs=${JOBS:-4}

@@ -1,18 +1,19 @@
 #!/bin/bash
-# What each source of engine_sources.txt costs g++ inside a unity unit, at
-# the level build.rs compiles it at (HOT_LEVEL for the sources marked `hot`,
-# COLD_LEVEL for the rest), in the compiler's instructions (perf, not
-# disturbed by other load on the machine). Two bounds: the source alone less
-# a unit of only the project headers, which pays for all the header code it
-# uses (templates instantiated, inline functions emitted), and what it adds
-# to one unit of every source of its level, which pays for none of that code
-# another source uses too. A unit of a few sources lies between the two;
-# their mean, in tenths of a billion, is the list's cost column, which
-# build.rs balances its unity units with (the bounds follow it). The flags
-# of each level are those build.rs gives its units, read off a build of the
-# crate whose compiler only notes them (and compiles an empty unit).
+# What each source of engine_sources.txt costs g++ inside a unity unit, with
+# the options build.rs compiles it with (those of hot code for the sources
+# marked `hot`, of cold code for the rest), in the compiler's instructions
+# (perf, not disturbed by other load on the machine). Two bounds: the source
+# alone less a unit of only the project headers, which pays for all the
+# header code it uses (templates instantiated, inline functions emitted), and
+# what it adds to one unit of every source of its level, which pays for none
+# of that code another source uses too. A unit of a few sources lies between
+# the two; their mean, in tenths of a billion, is the list's cost column,
+# which build.rs balances its unity units with (the bounds follow it). The
+# flags of each level are those build.rs gives its units, read off a build of
+# the crate whose compiler only notes them (and compiles an empty unit).
 # usage: [JOBS=4] bench/unit_costs.sh [REPO]   (default: this checkout)
 set -euo pipefail
+source "$(dirname "$0")/require_perf.sh"
 repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cxx=${CXX:-c++}
 work=$(mktemp -d)
