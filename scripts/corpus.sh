@@ -55,7 +55,9 @@ install_corpus() {
   local work
   work=$(mktemp -d)
   chmod 755 "$work"  # apt downloads as the _apt user
-  trap 'rm -rf "$work"' RETURN
+  # A RETURN trap outlives the function: it clears itself, or it would run
+  # again when main returns, with `work` no longer set.
+  trap 'rm -rf "$work"; trap - RETURN' RETURN
   # shellcheck disable=SC2046
   apt-get install -s --no-install-recommends rust-web-src $(cat "$corpus/pkgs.txt") |
     awk '/^Inst /{print $2}' | grep -x -F -f "$corpus/allowed-packages.txt" >"$work/packages.txt" ||
