@@ -6,17 +6,25 @@
 //! job count (`NUM_JOBS`) for compiling translation units in parallel.
 //!
 //! Cargo compiles this file before anything else of the crate, on the path
-//! every cold build waits on, so it is kept cheap to compile: plain loops
-//! instead of iterator adaptors and closures, child processes polled instead
-//! of threads and locks, no sorting from std (every generic std function it
-//! uses is code rustc must generate for it).
+//! every cold build waits on, so it is kept cheap to compile. Every generic
+//! std function it uses, and every type it drops, is code rustc must
+//! generate for it: so plain indexed loops instead of iterators, adaptors
+//! and closures, child processes polled instead of threads and locks, no
+//! sorting from std, one element type for the files it compiles, a failure
+//! ending the build where it happens instead of travelling back up (but a
+//! compiler's, which waits for the others), and commands and processes never
+//! dropped (see `command`).
+
+// A slice iterator is one more generic type per element type.
+#![allow(clippy::needless_range_loop)]
 
 use std::env;
-use std::ffi::OsString;
 use std::fs;
 use std::fs::File;
+use std::io;
+use std::mem::ManuallyDrop;
 use std::path::{Path, PathBuf};
-use std::process::{exit, Child, Command, Stdio};
+use std::process::{exit, Child, Command, ExitStatus, Stdio};
 use std::thread;
 use std::time::Duration;
 
@@ -157,86 +165,105 @@ fn main() {
         Some(root) => PathBuf::from(root),
         None => fail("CARGO_MANIFEST_DIR is not set"),
     };
-    if let Err(message) = build_engine(&root, &[]) {
-        fail(&message);
-    }
+    build_engine(&root, &[]);
 }
 
+/// Ends the build with `message`, as cargo shows a build script's error.
 fn fail(message: &str) -> ! {
     eprintln!("error: {message}");
     exit(1);
 }
 
+/// A C++ file of the build: a source of the list, which a unity unit
+/// includes, or a unit, which a compiler turns into an object. One type for
+/// both, so that rustc generates the vector code once.
+struct CppFile {
+    path: PathBuf,
+    /// A unit's object file, its compiler's log beside it (none for a source).
+    object: PathBuf,
+    /// Compiled at HOT_LEVEL rather than COLD_LEVEL.
+    hot: bool,
+    /// What compiling it costs: a source's from the list (estimated from its
+    /// size when the list gives none), a unit's with its headers.
+    cost: usize,
+    /// A source's unit.
+    unit: usize,
+    /// A unit's compiler while it runs.
+    compiler: Option<ManuallyDrop<Child>>,
+}
+
 /// Compiles every source of the list under `root`, plus `extra_sources`, into
-/// one static library and tells cargo to link it and the C++ runtime.
-pub fn build_engine(root: &Path, extra_sources: &[PathBuf]) -> Result<(), String> {
+/// one static library and tells cargo to link it and the C++ runtime; on
+/// failure, ends the build with why. What fails ends the process at once,
+/// so no error travels back up: less code for rustc to generate.
+pub fn build_engine(root: &Path, extra_sources: &[PathBuf]) {
     let out_dir = match env::var_os("OUT_DIR") {
         Some(dir) => PathBuf::from(dir),
-        None => return Err("OUT_DIR is not set".to_string()),
+        None => fail("OUT_DIR is not set"),
     };
-    let target = env::var("TARGET").unwrap_or_default();
+    let target = var("TARGET").unwrap_or_default();
     let mut watched = Vec::new();
-    let cxx = words(target_env("CXX", &target, &mut watched));
-    let cxxflags = words(target_env("CXXFLAGS", &target, &mut watched));
-    let mut ar = words(target_env("AR", &target, &mut watched));
+    let cxx = words(&target_env("CXX", &target, &mut watched).unwrap_or_default());
+    let cxxflags = words(&target_env("CXXFLAGS", &target, &mut watched).unwrap_or_default());
+    let mut ar = words(&target_env("AR", &target, &mut watched).unwrap_or_default());
     if ar.is_empty() {
-        ar.push("ar".to_string());
+        ar.push(String::from("ar"));
     }
     let cxx_stdlib = target_env("CXXSTDLIB", &target, &mut watched);
     // The compiler first: when there is none, its message is all the build
     // prints, not the last lines after cargo's rerun directives.
-    let compiler = find_compiler(cxx, &cxxflags, &out_dir)?;
-    for name in &watched {
-        println!("cargo:rerun-if-env-changed={name}");
+    let compiler = find_compiler(cxx, &cxxflags, &out_dir);
+    for i in 0..watched.len() {
+        println!("cargo:rerun-if-env-changed={}", watched[i]);
     }
 
     let list = root.join(SOURCE_LIST);
-    println!("cargo:rerun-if-changed={}", list.display());
-    let sources = read_source_list(root, &list)?;
-    for source in &sources {
-        println!("cargo:rerun-if-changed={}", source.path.display());
+    rerun_if_changed(&list);
+    let mut sources = read_source_list(root, &list);
+    for i in 0..sources.len() {
+        rerun_if_changed(&sources[i].path);
     }
-    for path in extra_sources {
-        println!("cargo:rerun-if-changed={}", path.display());
+    for i in 0..extra_sources.len() {
+        rerun_if_changed(&extra_sources[i]);
     }
     // Every header file rather than the directories themselves: `src` also
     // holds the Rust sources, whose edits must not rebuild the engine. A new
     // header only matters once a source or header includes it.
-    let mut includes = Vec::new();
-    for dir in INCLUDE_DIRS {
-        let dir = root.join(dir);
-        print_headers(&dir);
-        let mut flag = OsString::from("-I");
-        flag.push(&dir);
-        includes.push(flag);
+    for i in 0..INCLUDE_DIRS.len() {
+        print_headers(&root.join(INCLUDE_DIRS[i]));
     }
 
     let object_dir = out_dir.join("engine-objects");
-    if let Err(e) = fs::create_dir_all(&object_dir) {
-        return Err(io_error(&object_dir, e));
-    }
+    create_dir(&object_dir);
     let jobs = job_count();
-    let mut units = write_unity_units(&sources, jobs, &object_dir)?;
-    for path in extra_sources {
-        let name = path.file_name().unwrap_or_default();
-        let object = object_dir.join(name).with_extension("o");
-        units.push(Unit { path: path.clone(), object, level: HOT_LEVEL, cost: 0 });
+    let mut units = write_unity_units(&mut sources, jobs, &object_dir);
+    for i in 0..extra_sources.len() {
+        let path = &extra_sources[i];
+        let object = object_dir.join(path.file_name().unwrap_or_default()).with_extension("o");
+        units.push(CppFile {
+            path: path.clone(),
+            object,
+            hot: true,
+            cost: 0,
+            unit: units.len(),
+            compiler: None,
+        });
     }
     let gcc = is_gcc(&compiler, &out_dir);
-    compile_all(&compiler, &includes, gcc, &cxxflags, &units, jobs)?;
+    compile_all(&compiler, root, gcc, &cxxflags, &mut units, jobs);
 
-    let library = out_dir.join(format!("lib{LIBRARY}.a"));
+    let library = out_dir.join(concat("lib", LIBRARY, ".a").as_str());
     // `ar` adds to an existing archive: start from none.
     let _ = fs::remove_file(&library);
-    let mut archive = Command::new(&ar[0]);
-    archive.args(&ar[1..]).arg("crs").arg(&library);
+    let mut archive = command(&ar);
+    archive.arg("crs").arg(&library);
     // Hot code first, so that where an inline function of a header is
     // compiled at both levels, the linker keeps its optimised copy.
-    for unit in &units {
-        archive.arg(&unit.object);
+    for i in 0..units.len() {
+        archive.arg(&units[i].object);
     }
-    if let Err(e) = run(&mut archive) {
-        return Err(format!("archiving the engine with `{}` failed: {e}", spaced(&ar)));
+    if let Err(e) = run(&mut archive, &out_dir.join("archive.log")) {
+        fail(&format!("archiving the engine with `{}` failed: {e}", spaced(&ar)));
     }
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
@@ -246,60 +273,114 @@ pub fn build_engine(root: &Path, extra_sources: &[PathBuf]) -> Result<(), String
     let stdlib = match cxx_stdlib {
         Some(stdlib) => stdlib,
         None if is_apple(&target) || uses_libcxx(&compiler) || uses_libcxx(&cxxflags) => {
-            "c++".to_string()
+            String::from("c++")
         }
-        None => "stdc++".to_string(),
+        None => String::from("stdc++"),
     };
     if !stdlib.is_empty() {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
-    Ok(())
+}
+
+fn rerun_if_changed(path: &Path) {
+    println!("cargo:rerun-if-changed={}", path.display());
+}
+
+/// The environment variable `name`, if it is set and Unicode.
+fn var(name: &str) -> Option<String> {
+    match env::var_os(name) {
+        Some(value) => value.into_string().ok(),
+        None => None,
+    }
 }
 
 /// The first of `VAR_<target>`, `VAR_<target with underscores>`, `HOST_VAR`
 /// and `VAR` that is set, as the usual native-build conventions have it (a
 /// proc macro is always built for the host). Every name is added to
 /// `watched`.
-fn target_env(var: &str, target: &str, watched: &mut Vec<String>) -> Option<String> {
+fn target_env(name: &str, target: &str, watched: &mut Vec<String>) -> Option<String> {
     let mut underscored = String::new();
-    for c in target.chars() {
-        underscored.push(if c == '-' { '_' } else { c });
-    }
-    let names = [
-        format!("{var}_{target}"),
-        format!("{var}_{underscored}"),
-        format!("HOST_{var}"),
-        var.to_string(),
-    ];
-    let mut found = None;
-    for name in &names {
-        if found.is_none() {
-            found = env::var(name).ok();
+    let mut start = 0;
+    let bytes = target.as_bytes();
+    for at in 0..bytes.len() {
+        if bytes[at] == b'-' {
+            underscored = concat(&underscored, &target[start..at], "_");
+            start = at + 1;
         }
-        watched.push(name.clone());
     }
-    found
+    underscored.push_str(&target[start..bytes.len()]);
+    let first = watched.len();
+    watched.push(concat(name, "_", target));
+    watched.push(concat(name, "_", &underscored));
+    watched.push(concat("HOST_", name, ""));
+    watched.push(concat(name, "", ""));
+    for i in first..watched.len() {
+        let value = var(&watched[i]);
+        if value.is_some() {
+            return value;
+        }
+    }
+    None
 }
 
-/// `value` split into words (`ccache g++` into program and argument).
-fn words(value: Option<String>) -> Vec<String> {
+fn concat(first: &str, second: &str, third: &str) -> String {
+    let mut text = String::from(first);
+    text.push_str(second);
+    text.push_str(third);
+    text
+}
+
+/// Whether `byte` is white space, as `CXXFLAGS` and the source list separate
+/// their words.
+fn is_space(byte: u8) -> bool {
+    matches!(byte, b' ' | b'\t' | b'\n' | b'\r' | 0x0b | 0x0c)
+}
+
+/// `text` split into words (`ccache g++` into program and argument).
+fn words(text: &str) -> Vec<String> {
     let mut words = Vec::new();
-    if let Some(value) = value {
-        for word in value.split_whitespace() {
-            words.push(word.to_string());
+    let bytes = text.as_bytes();
+    let mut start = 0;
+    for at in 0..bytes.len() + 1 {
+        if at == bytes.len() || is_space(bytes[at]) {
+            if start < at {
+                words.push(String::from(&text[start..at]));
+            }
+            start = at + 1;
         }
     }
     words
 }
 
+/// `text` without the white space it starts and ends with.
+fn trim(text: &str) -> &str {
+    let bytes = text.as_bytes();
+    let mut start = 0;
+    let mut end = bytes.len();
+    while start < end && is_space(bytes[start]) {
+        start += 1;
+    }
+    while end > start && is_space(bytes[end - 1]) {
+        end -= 1;
+    }
+    &text[start..end]
+}
+
+/// Where the line of `bytes` that starts at `start` ends: its newline, or
+/// the end of the text.
+fn line_end(bytes: &[u8], start: usize) -> usize {
+    let mut end = start;
+    while end < bytes.len() && bytes[end] != b'\n' {
+        end += 1;
+    }
+    end
+}
+
 /// `words` joined by spaces, as a command is shown.
 fn spaced(words: &[String]) -> String {
     let mut text = String::new();
-    for word in words {
-        if !text.is_empty() {
-            text.push(' ');
-        }
-        text.push_str(word);
+    for i in 0..words.len() {
+        text = concat(&text, if i == 0 { "" } else { " " }, &words[i]);
     }
     text
 }
@@ -309,20 +390,25 @@ fn is_apple(target: &str) -> bool {
     contains(target.as_bytes(), b"apple")
 }
 
-/// Whether `text` contains `word` (a loop: std's substring search is much
-/// code for the build script to compile).
+/// Whether `text` contains `word`.
 fn contains(text: &[u8], word: &[u8]) -> bool {
-    for at in 0..text.len() {
-        if text[at..].starts_with(word) {
+    let mut at = 0;
+    while at + word.len() <= text.len() {
+        let mut same = 0;
+        while same < word.len() && text[at + same] == word[same] {
+            same += 1;
+        }
+        if same == word.len() {
             return true;
         }
+        at += 1;
     }
     false
 }
 
 fn uses_libcxx(args: &[String]) -> bool {
-    for arg in args {
-        if arg == "-stdlib=libc++" {
+    for i in 0..args.len() {
+        if args[i] == "-stdlib=libc++" {
             return true;
         }
     }
@@ -331,9 +417,11 @@ fn uses_libcxx(args: &[String]) -> bool {
 
 /// cargo's job count, else the machine's processors.
 fn job_count() -> usize {
-    if let Ok(jobs) = env::var("NUM_JOBS") {
-        if let Some(jobs) = number(&jobs) {
-            return jobs.max(1) as usize;
+    if let Some(jobs) = var("NUM_JOBS") {
+        match number(&jobs) {
+            Some(0) => return 1,
+            Some(jobs) => return jobs,
+            None => {}
         }
     }
     match thread::available_parallelism() {
@@ -342,143 +430,138 @@ fn job_count() -> usize {
     }
 }
 
-/// A translation unit of the engine, as the source list describes it.
-struct Source {
-    path: PathBuf,
-    /// Compiled at HOT_LEVEL rather than COLD_LEVEL.
-    hot: bool,
-    /// What compiling it in a unit at its level costs, from the list;
-    /// estimated from its size when the list gives none.
-    cost: u64,
-}
-
 /// Reads the source list: a path a line, relative to `root`, then
 /// optionally `hot` and the source's compile cost.
-fn read_source_list(root: &Path, list: &Path) -> Result<Vec<Source>, String> {
+fn read_source_list(root: &Path, list: &Path) -> Vec<CppFile> {
     let text = match fs::read_to_string(list) {
         Ok(text) => text,
-        Err(e) => return Err(io_error(list, e)),
+        Err(e) => fail_io(e, list),
     };
+    let bytes = text.as_bytes();
     let mut sources = Vec::new();
-    for line in text.lines() {
-        let line = line.trim();
-        if line.is_empty() || line.starts_with('#') {
+    let mut start = 0;
+    while start < bytes.len() {
+        let end = line_end(bytes, start);
+        let line = trim(&text[start..end]);
+        start = end + 1;
+        let words = words(line);
+        if words.is_empty() || words[0].as_bytes()[0] == b'#' {
             continue;
         }
-        let mut words = line.split_whitespace();
-        let path = root.join(words.next().unwrap_or_default());
+        let path = root.join(&words[0]);
         let mut hot = false;
         let mut cost = None;
-        for word in words {
-            if word == "hot" {
+        for i in 1..words.len() {
+            if words[i] == "hot" {
                 hot = true;
-            } else if let Some(n) = number(word) {
+            } else if let Some(n) = number(&words[i]) {
                 cost = Some(n);
             } else {
-                return Err(format!(
-                    "{}: `{word}` in `{line}` is neither `hot` nor a cost",
-                    list.display()
+                fail(&format!(
+                    "{}: `{}` in `{line}` is neither `hot` nor a cost",
+                    list.display(),
+                    words[i]
                 ));
             }
         }
         let cost = match cost {
             Some(cost) => cost,
             None => match fs::metadata(&path) {
-                Ok(metadata) => metadata.len() / 1024 * COST_PER_KB,
+                Ok(metadata) => metadata.len() as usize / 1024 * COST_PER_KB as usize,
                 Err(_) => 0,
             },
         };
-        sources.push(Source { path, hot, cost });
+        sources.push(CppFile { path, object: PathBuf::new(), hot, cost, unit: 0, compiler: None });
     }
-    Ok(sources)
+    sources
 }
 
 /// `text` as a decimal number, if it is one.
-fn number(text: &str) -> Option<u64> {
-    let mut value: u64 = 0;
-    for &digit in text.as_bytes() {
-        if !digit.is_ascii_digit() {
+fn number(text: &str) -> Option<usize> {
+    let bytes = text.as_bytes();
+    if bytes.is_empty() {
+        return None;
+    }
+    let mut value: usize = 0;
+    for i in 0..bytes.len() {
+        if !bytes[i].is_ascii_digit() {
             return None;
         }
-        value = value.checked_mul(10)?.checked_add(u64::from(digit - b'0'))?;
+        value = value.checked_mul(10)?.checked_add((bytes[i] - b'0') as usize)?;
     }
-    if text.is_empty() {
-        None
-    } else {
-        Some(value)
-    }
+    Some(value)
 }
 
 /// Prints a rerun directive for every header under `dir`.
 fn print_headers(dir: &Path) {
-    let mut pending = vec![dir.to_path_buf()];
-    while let Some(dir) = pending.pop() {
-        let entries = match fs::read_dir(&dir) {
-            Ok(entries) => entries,
+    let entries = match fs::read_dir(dir) {
+        Ok(entries) => entries,
+        Err(_) => return,
+    };
+    for entry in entries {
+        let path = match entry {
+            Ok(entry) => entry.path(),
             Err(_) => continue,
         };
-        for entry in entries {
-            let path = match entry {
-                Ok(entry) => entry.path(),
-                Err(_) => continue,
-            };
-            if path.is_dir() {
-                pending.push(path);
-                continue;
-            }
-            let extension = match path.extension() {
-                Some(extension) => extension.to_str(),
-                None => None,
-            };
-            if matches!(extension, Some("h" | "hh" | "hpp" | "def" | "inc")) {
-                println!("cargo:rerun-if-changed={}", path.display());
-            }
+        if path.is_dir() {
+            print_headers(&path);
+            continue;
+        }
+        let extension = match path.extension() {
+            Some(extension) => extension.to_str(),
+            None => None,
+        };
+        if matches!(extension, Some("h" | "hh" | "hpp" | "def" | "inc")) {
+            rerun_if_changed(&path);
         }
     }
 }
 
 /// `CXX` if set, otherwise the first of `c++`, `g++` and `clang++` that
 /// compiles a small C++20 program with the user's flags.
-fn find_compiler(
-    cxx: Vec<String>,
-    cxxflags: &[String],
-    out_dir: &Path,
-) -> Result<Vec<String>, String> {
+fn find_compiler(cxx: Vec<String>, cxxflags: &[String], out_dir: &Path) -> Vec<String> {
     let probe = out_dir.join("cxx20_probe.cpp");
-    if let Err(e) = fs::write(&probe, PROBE) {
-        return Err(io_error(&probe, e));
-    }
-    let mut candidates = Vec::new();
-    if cxx.is_empty() {
-        for name in &["c++", "g++", "clang++"] {
-            candidates.push(vec![name.to_string()]);
-        }
-    } else {
-        candidates.push(cxx);
-    }
+    write_file(&probe, PROBE);
+    let object = out_dir.join("cxx20_probe.o");
+    let log = out_dir.join("cxx20_probe.log");
+    const COMPILERS: [&str; 3] = ["c++", "g++", "clang++"];
+    let tries = if cxx.is_empty() { COMPILERS.len() } else { 1 };
+    let mut candidate = cxx;
     let mut failures = String::new();
-    for candidate in candidates {
-        let mut command = Command::new(&candidate[0]);
-        command.args(&candidate[1..]).arg("-std=c++20").args(cxxflags);
-        command.arg("-c").arg(&probe).arg("-o").arg(out_dir.join("cxx20_probe.o"));
-        match run(&mut command) {
-            Ok(()) => return Ok(candidate),
-            Err(e) => {
-                failures.push_str(&format!("\n  `{}`: ", spaced(&candidate)));
-                // The first lines say why; the rest is the compiler's noise.
-                for (n, line) in e.trim().lines().enumerate() {
-                    if n == 6 {
-                        break;
-                    }
-                    if n > 0 {
-                        failures.push_str("\n    ");
-                    }
-                    failures.push_str(line);
-                }
+    for k in 0..tries {
+        if tries > 1 {
+            candidate.clear();
+            candidate.push(String::from(COMPILERS[k]));
+        }
+        let mut command = command(&candidate);
+        command.arg("-std=c++20");
+        add_args(&mut command, cxxflags);
+        command.arg("-c").arg(&probe).arg("-o").arg(&object);
+        let output = match run(&mut command, &log) {
+            Ok(()) => return candidate,
+            Err(output) => output,
+        };
+        failures.push_str("\n  `");
+        failures.push_str(&spaced(&candidate));
+        failures.push_str("`: ");
+        // The first lines say why; the rest is the compiler's noise.
+        let output = trim(&output);
+        let bytes = output.as_bytes();
+        let mut start = 0;
+        for n in 0..6 {
+            if start >= bytes.len() {
+                break;
             }
+            let end = line_end(bytes, start);
+            if n > 0 {
+                failures.push_str("\n    ");
+            }
+            let cr = (end > start && bytes[end - 1] == b'\r') as usize;
+            failures.push_str(&output[start..end - cr]);
+            start = end + 1;
         }
     }
-    Err(format!(
+    fail(&format!(
         "velkan builds its engine from C++20 sources and found no C++20 compiler \
          (GCC 10 or Clang 13 and later will do).\nTried:{failures}\n\
          Install one, or point the CXX environment variable at it."
@@ -490,161 +573,165 @@ fn find_compiler(
 /// line costs it a tenth of the probe.
 fn is_gcc(compiler: &[String], out_dir: &Path) -> bool {
     let source = out_dir.join("compiler_id.cpp");
+    let output = out_dir.join("compiler_id.txt");
     let text = "#if defined(__GNUC__) && !defined(__clang__) && !defined(__INTEL_COMPILER)\n\
                 velkan_gcc\n#endif\n";
-    if fs::write(&source, text).is_err() {
-        return false;
-    }
-    let mut command = Command::new(&compiler[0]);
-    command.args(&compiler[1..]).arg("-E").arg("-P").arg(&source);
-    match command.output() {
-        Ok(output) => output.status.success() && contains(&output.stdout, b"velkan_gcc"),
+    write_file(&source, text);
+    let mut command = command(compiler);
+    command.arg("-E").arg("-P").arg(&source);
+    match run(&mut command, &output) {
+        Ok(()) => contains(read_log(&output).as_bytes(), b"velkan_gcc"),
         Err(_) => false,
     }
-}
-
-/// A unity unit to compile: the file that includes its sources, the
-/// optimisation level they share and what compiling it costs.
-struct Unit {
-    path: PathBuf,
-    object: PathBuf,
-    level: &'static str,
-    cost: u64,
 }
 
 /// Writes the unity units `plan_units` chooses into `dir`, each including
 /// some of `sources` (whole, by absolute path, in the list's order), and
 /// returns them hot units first.
-fn write_unity_units(sources: &[Source], jobs: usize, dir: &Path) -> Result<Vec<Unit>, String> {
-    let plan = plan_units(sources, jobs);
+fn write_unity_units(sources: &mut [CppFile], jobs: usize, dir: &Path) -> Vec<CppFile> {
+    let (hot_units, costs) = plan_units(sources, jobs);
     let mut units = Vec::new();
-    for unit in 0..plan.costs.len() {
+    for unit in 0..costs.len() {
         let mut text =
             String::from("// Generated by velkan's build.rs: one unity unit of the engine.\n");
-        for (i, source) in sources.iter().enumerate() {
-            if plan.unit_of[i] == unit {
-                text.push_str(&format!("#include \"{}\"\n", source.path.display()));
+        for i in 0..sources.len() {
+            if sources[i].unit == unit {
+                text.push_str(&format!("#include \"{}\"\n", sources[i].path.display()));
             }
         }
-        let path = dir.join(format!("engine_unit_{unit}.cpp"));
-        if let Err(e) = fs::write(&path, text) {
-            return Err(io_error(&path, e));
-        }
+        let path = dir.join(format!("engine_unit_{unit}.cpp").as_str());
+        write_file(&path, &text);
         let object = path.with_extension("o");
-        units.push(Unit { path, object, level: plan.levels[unit], cost: plan.costs[unit] });
+        let hot = unit < hot_units;
+        units.push(CppFile { path, object, hot, cost: costs[unit], unit, compiler: None });
     }
-    Ok(units)
-}
-
-/// How the sources are shared out among the units: the unit of each source,
-/// and each unit's level and cost with the headers it parses.
-struct Plan {
-    unit_of: Vec<usize>,
-    levels: Vec<&'static str>,
-    costs: Vec<u64>,
+    units
 }
 
 /// The units of each level, hot first: for every count of units of each
 /// level, the level's sources are dealt out to them (`deal`), and the plan
 /// that costs least wins, counting its wall time (the longest job when `jobs`
 /// compilers take its units costliest first) and its CPU (CPU_PER_WALL).
-fn plan_units(sources: &[Source], jobs: usize) -> Plan {
+/// Returns the count of hot units and the cost of each unit, and leaves each
+/// source's unit in it.
+fn plan_units(sources: &mut [CppFile], jobs: usize) -> (usize, Vec<usize>) {
     let mut costs = Vec::new();
     let mut hot = 0;
-    for source in sources {
-        costs.push(source.cost);
-        hot += source.hot as usize;
+    for i in 0..sources.len() {
+        costs.push(sources[i].cost);
+        hot += sources[i].hot as usize;
     }
     let order = costliest_first(&costs);
-    let mut best = deal(sources, &order, hot.min(1), (sources.len() - hot).min(1));
-    let mut best_cost = u64::MAX;
-    for hot_units in unit_counts(hot) {
-        for cold_units in unit_counts(sources.len() - hot) {
-            if hot_units + cold_units > MAX_UNITS.max(2) {
+    let cold = sources.len() - hot;
+    let max_units = if MAX_UNITS > 2 { MAX_UNITS } else { 2 };
+    let mut best = (0, 0);
+    let mut best_cost = usize::MAX;
+    for hot_units in least_units(hot)..most_units(hot) + 1 {
+        for cold_units in least_units(cold)..most_units(cold) + 1 {
+            if hot_units + cold_units > max_units {
                 break;
             }
-            let plan = deal(sources, &order, hot_units, cold_units);
+            let costs = deal(sources, &order, hot_units, cold_units);
             let mut total = 0;
-            for cost in &plan.costs {
-                total += cost;
+            for i in 0..costs.len() {
+                total += costs[i];
             }
-            let cost = CPU_PER_WALL * longest_job(&plan.costs, jobs) + total;
+            let cost = CPU_PER_WALL as usize * longest_job(&costs, jobs) + total;
             if cost < best_cost {
                 best_cost = cost;
-                best = plan;
+                best = (hot_units, cold_units);
             }
         }
     }
-    best
+    (best.0, deal(sources, &order, best.0, best.1))
 }
 
-/// The counts of units worth trying for a level of `sources` sources: at
-/// least one unit when it has any, at most one a source.
-fn unit_counts(sources: usize) -> std::ops::RangeInclusive<usize> {
-    if sources == 0 {
-        0..=0
+/// The fewest units worth trying for a level of `sources` sources: one when
+/// it has any.
+fn least_units(sources: usize) -> usize {
+    (sources > 0) as usize
+}
+
+/// The most units worth trying for a level of `sources` sources: one a
+/// source, up to MAX_UNITS.
+fn most_units(sources: usize) -> usize {
+    if sources < MAX_UNITS {
+        sources
     } else {
-        1..=sources.min(MAX_UNITS)
+        MAX_UNITS
     }
 }
 
 /// The sources dealt out to `hot_units` hot and `cold_units` cold units,
 /// costliest first (`order`) to the unit of their level that costs least so
-/// far, so that the units of a level take about equally long.
-fn deal(sources: &[Source], order: &[usize], hot_units: usize, cold_units: usize) -> Plan {
-    let mut plan = Plan { unit_of: Vec::new(), levels: Vec::new(), costs: Vec::new() };
-    for _ in sources {
-        plan.unit_of.push(0);
+/// far, so that the units of a level take about equally long. Returns what
+/// each unit costs.
+fn deal(
+    sources: &mut [CppFile],
+    order: &[usize],
+    hot_units: usize,
+    cold_units: usize,
+) -> Vec<usize> {
+    let mut costs = Vec::new();
+    for _ in 0..hot_units + cold_units {
+        costs.push(UNIT_COST as usize);
     }
-    for unit in 0..hot_units + cold_units {
-        plan.levels.push(if unit < hot_units { HOT_LEVEL } else { COLD_LEVEL });
-        plan.costs.push(UNIT_COST);
+    for k in 0..order.len() {
+        let source = &mut sources[order[k]];
+        let (first, end) =
+            if source.hot { (0, hot_units) } else { (hot_units, hot_units + cold_units) };
+        let unit = cheapest(&costs, first, end);
+        costs[unit] += source.cost;
+        source.unit = unit;
     }
-    for &i in order {
-        let (first, count) = if sources[i].hot { (0, hot_units) } else { (hot_units, cold_units) };
-        let unit = first + cheapest(&plan.costs[first..first + count]);
-        plan.costs[unit] += sources[i].cost;
-        plan.unit_of[i] = unit;
-    }
-    plan
+    costs
 }
 
 /// How long `jobs` compilers take for units of `costs`, each taking the
 /// costliest unit left when it is free, as `compile_all` runs them.
-fn longest_job(costs: &[u64], jobs: usize) -> u64 {
-    let mut busy: Vec<u64> = Vec::new();
-    while busy.len() < jobs.clamp(1, costs.len().max(1)) {
+fn longest_job(costs: &[usize], jobs: usize) -> usize {
+    let mut workers = if jobs < costs.len() { jobs } else { costs.len() };
+    if workers == 0 {
+        workers = 1;
+    }
+    let mut busy = Vec::new();
+    while busy.len() < workers {
         busy.push(0);
     }
-    for i in costliest_first(costs) {
-        let free = cheapest(&busy);
-        busy[free] += costs[i];
+    let order = costliest_first(costs);
+    for k in 0..order.len() {
+        let free = cheapest(&busy, 0, workers);
+        busy[free] += costs[order[k]];
     }
     let mut longest = 0;
-    for job in busy {
-        longest = longest.max(job);
+    for i in 0..workers {
+        if busy[i] > longest {
+            longest = busy[i];
+        }
     }
     longest
 }
 
 /// The indices of `costs`, costliest first (equal costs in their order).
-fn costliest_first(costs: &[u64]) -> Vec<usize> {
-    let mut order: Vec<usize> = Vec::new();
+fn costliest_first(costs: &[usize]) -> Vec<usize> {
+    let mut order = Vec::new();
     for i in 0..costs.len() {
         order.push(i);
         let mut at = i;
         while at > 0 && costs[order[at - 1]] < costs[i] {
-            order.swap(at - 1, at);
+            order[at] = order[at - 1];
+            order[at - 1] = i;
             at -= 1;
         }
     }
     order
 }
 
-/// The index of the least of `values` (the first of equals; 0 for none).
-fn cheapest(values: &[u64]) -> usize {
-    let mut best = 0;
-    for i in 1..values.len() {
+/// The index of the least of `values[first..end]` (the first of equals;
+/// `first` for none).
+fn cheapest(values: &[usize], first: usize, end: usize) -> usize {
+    let mut best = first;
+    for i in first + 1..end {
         if values[i] < values[best] {
             best = i;
         }
@@ -654,72 +741,78 @@ fn cheapest(values: &[u64]) -> usize {
 
 /// Compiles each of `units` into its object file, up to `jobs` compilers at
 /// a time, costliest first. Each compiler writes what it prints to a log
-/// beside its object, shown when it fails.
+/// beside its object, shown when it fails (every unit's that fails).
 fn compile_all(
     compiler: &[String],
-    includes: &[OsString],
+    root: &Path,
     gcc: bool,
     user_flags: &[String],
-    units: &[Unit],
+    units: &mut [CppFile],
     jobs: usize,
-) -> Result<(), String> {
+) {
     let mut costs = Vec::new();
-    for unit in units {
-        costs.push(unit.cost);
+    for i in 0..units.len() {
+        costs.push(units[i].cost);
     }
     let order = costliest_first(&costs);
-    let mut running: Vec<(Child, usize)> = Vec::new();
     let mut failures = String::new();
-    let mut next = 0;
-    while next < order.len() || !running.is_empty() {
-        if next < order.len() && running.len() < jobs {
-            let i = order[next];
-            next += 1;
-            match start_compile(compiler, includes, gcc, user_flags, &units[i]) {
-                Ok(child) => running.push((child, i)),
-                Err(e) => failures.push_str(&compile_failure(&units[i], &e)),
+    let mut started = 0;
+    let mut running = 0;
+    while started < order.len() || running > 0 {
+        if started < order.len() && running < jobs {
+            let unit = &mut units[order[started]];
+            started += 1;
+            match start_compile(compiler, root, gcc, user_flags, unit) {
+                Ok(child) => {
+                    unit.compiler = Some(ManuallyDrop::new(child));
+                    running += 1;
+                }
+                Err(e) => failures.push_str(&compile_failure(unit, &e)),
             }
             continue;
         }
         // With every unit started, wait for the oldest; otherwise for the
         // first to finish, which frees a job for the next unit.
-        let mut finished = None;
-        if next == order.len() {
-            finished = Some((0, running[0].0.wait()));
-        } else {
-            for (k, (child, _)) in running.iter_mut().enumerate() {
-                match child.try_wait() {
-                    Ok(None) => {}
-                    Ok(Some(status)) => finished = Some((k, Ok(status))),
-                    Err(e) => finished = Some((k, Err(e))),
-                }
-                if finished.is_some() {
-                    break;
-                }
-            }
+        let mut finished = false;
+        for k in 0..started {
+            let unit = &mut units[order[k]];
+            let status = match &mut unit.compiler {
+                None => continue,
+                Some(child) if started == order.len() => child.wait(),
+                Some(child) => match child.try_wait() {
+                    Ok(None) => continue,
+                    Ok(Some(status)) => Ok(status),
+                    Err(e) => Err(e),
+                },
+            };
+            note_end(unit, status, &mut failures);
+            unit.compiler = None;
+            running -= 1;
+            finished = true;
+            break;
         }
-        let (k, status) = match finished {
-            Some(finished) => finished,
-            None => {
-                thread::sleep(Duration::from_millis(5));
-                continue;
-            }
-        };
-        let (_, i) = running.remove(k);
-        let unit = &units[i];
-        match status {
-            Ok(status) if status.success() => {}
-            Ok(_) => {
-                let log = fs::read_to_string(unit.object.with_extension("log"));
-                failures.push_str(&compile_failure(unit, &log.unwrap_or_default()));
-            }
-            Err(e) => failures.push_str(&compile_failure(unit, &format!("waiting for it: {e}"))),
+        if !finished {
+            thread::sleep(Duration::from_millis(5));
         }
     }
-    if failures.is_empty() {
-        Ok(())
-    } else {
-        Err(failures.trim_end().to_string())
+    if !failures.is_empty() {
+        fail(trim(&failures));
+    }
+}
+
+/// Adds to `failures` why `unit`'s compiler failed, if it did, from how it
+/// ended (`status`).
+fn note_end(unit: &CppFile, status: io::Result<ExitStatus>, failures: &mut String) {
+    match status {
+        Ok(status) if status.success() => {}
+        Ok(_) => {
+            let log = read_log(&unit.object.with_extension("log"));
+            failures.push_str(&compile_failure(unit, &log));
+        }
+        Err(e) => {
+            let output = format!("waiting for it: {e}");
+            failures.push_str(&compile_failure(unit, &output));
+        }
     }
 }
 
@@ -727,56 +820,123 @@ fn compile_all(
 /// flags come last so that they win (a later -O0 overrides ours).
 fn start_compile(
     compiler: &[String],
-    includes: &[OsString],
+    root: &Path,
     gcc: bool,
     user_flags: &[String],
-    unit: &Unit,
+    unit: &CppFile,
 ) -> Result<Child, String> {
-    let log_path = unit.object.with_extension("log");
-    let log = match File::create(&log_path) {
-        Ok(log) => log,
-        Err(e) => return Err(io_error(&log_path, e)),
-    };
-    let log_too = match log.try_clone() {
-        Ok(log) => log,
-        Err(e) => return Err(io_error(&log_path, e)),
-    };
-    let mut command = Command::new(&compiler[0]);
-    command.args(&compiler[1..]).args(FLAGS).args(includes);
-    if !gcc {
-        command.arg(unit.level);
-    } else if unit.level == HOT_LEVEL {
-        command.arg(GCC_HOT_LEVEL).args(GCC_HOT_PASSES);
-    } else {
-        command.arg(unit.level).args(GCC_COLD_PASSES);
+    let level = if unit.hot { HOT_LEVEL } else { COLD_LEVEL };
+    let mut command = command(compiler);
+    add_flags(&mut command, FLAGS);
+    for i in 0..INCLUDE_DIRS.len() {
+        let dir = root.join(INCLUDE_DIRS[i]);
+        command.arg("-I").arg(&dir);
     }
-    command.args(user_flags);
+    if !gcc {
+        command.arg(level);
+    } else if level == HOT_LEVEL {
+        command.arg(GCC_HOT_LEVEL);
+        add_flags(&mut command, GCC_HOT_PASSES);
+    } else {
+        command.arg(level);
+        add_flags(&mut command, GCC_COLD_PASSES);
+    }
+    add_args(&mut command, user_flags);
     command.arg("-c").arg(&unit.path).arg("-o").arg(&unit.object);
-    command.stdin(Stdio::null()).stdout(Stdio::from(log)).stderr(Stdio::from(log_too));
+    start(&mut command, &unit.object.with_extension("log"))
+}
+
+/// A command that runs `words[0]` with the rest of `words`.
+///
+/// Commands, and the processes they start, are never dropped: what dropping
+/// them takes (the environment map of a command, its descriptors) would be
+/// the largest part of the code rustc generates for this file, and the
+/// build ends soon after anyway. What a command keeps open is its log,
+/// twice: close-on-exec keeps both out of later children, and with no pipe
+/// nothing a child writes waits on this process. Every process is waited
+/// for.
+fn command(words: &[String]) -> ManuallyDrop<Command> {
+    let mut command = ManuallyDrop::new(Command::new(&words[0]));
+    for i in 1..words.len() {
+        command.arg(&words[i]);
+    }
+    command
+}
+
+fn add_args(command: &mut Command, args: &[String]) {
+    for i in 0..args.len() {
+        command.arg(&args[i]);
+    }
+}
+
+fn add_flags(command: &mut Command, flags: &[&str]) {
+    for i in 0..flags.len() {
+        command.arg(flags[i]);
+    }
+}
+
+/// Starts `command`, what it prints going to `log`. A log that cannot be
+/// created is an error like a compiler that cannot be started, not the end
+/// of the build: other compilers may be running, and are waited for.
+fn start(command: &mut Command, log: &Path) -> Result<Child, String> {
+    // The log is handed to the command at once: a File held across a call
+    // would need the code that closes it.
+    let output = match File::create(log) {
+        Ok(output) => ManuallyDrop::new(output),
+        Err(e) => return Err(io_failure(e, log)),
+    };
+    match output.try_clone() {
+        Ok(output_too) => command.stderr(Stdio::from(output_too)),
+        Err(e) => return Err(io_failure(e, log)),
+    };
+    command.stdout(Stdio::from(ManuallyDrop::into_inner(output))).stdin(Stdio::null());
     match command.spawn() {
         Ok(child) => Ok(child),
         Err(e) => Err(format!("cannot run it: {e}")),
     }
 }
 
+/// Runs `command`, what it prints going to `log`; on failure, that (or why
+/// it could not start).
+fn run(command: &mut Command, log: &Path) -> Result<(), String> {
+    let mut child = ManuallyDrop::new(start(command, log)?);
+    match child.wait() {
+        Ok(status) if status.success() => Ok(()),
+        Ok(_) => Err(read_log(log)),
+        Err(e) => Err(format!("waiting for it: {e}")),
+    }
+}
+
+/// What a command printed to `log` (nothing when it cannot be read).
+fn read_log(log: &Path) -> String {
+    match fs::read(log) {
+        Ok(bytes) => String::from_utf8_lossy(&bytes).into_owned(),
+        Err(_) => String::new(),
+    }
+}
+
+fn create_dir(dir: &Path) {
+    if let Err(e) = fs::create_dir_all(dir) {
+        fail_io(e, dir);
+    }
+}
+
+fn write_file(path: &Path, text: &str) {
+    if let Err(e) = fs::write(path, text) {
+        fail_io(e, path);
+    }
+}
+
+/// Ends the build with an I/O error on `path`.
+fn fail_io(error: io::Error, path: &Path) -> ! {
+    fail(&io_failure(error, path))
+}
+
 /// An I/O error on `path`, as the build reports it.
-fn io_error(path: &Path, error: std::io::Error) -> String {
+fn io_failure(error: io::Error, path: &Path) -> String {
     format!("{}: {error}", path.display())
 }
 
-fn compile_failure(unit: &Unit, output: &str) -> String {
+fn compile_failure(unit: &CppFile, output: &str) -> String {
     format!("compiling {} failed:\n{output}\n", unit.path.display())
-}
-
-/// Runs `command`; on failure, its stderr (or why it could not start).
-fn run(command: &mut Command) -> Result<(), String> {
-    match command.output() {
-        Ok(output) if output.status.success() => Ok(()),
-        Ok(output) => Err(format!(
-            "{}{}",
-            String::from_utf8_lossy(&output.stderr),
-            String::from_utf8_lossy(&output.stdout)
-        )),
-        Err(e) => Err(format!("cannot run it: {e}")),
-    }
 }

@@ -10,8 +10,5 @@ fn main() {
     let here = Path::new(env!("CARGO_MANIFEST_DIR"));
     let root = here.join("../..").canonicalize().expect("the velkan package root");
     println!("cargo:rerun-if-changed={}", here.join("echo.cpp").display());
-    if let Err(message) = velkan_build::build_engine(&root, &[here.join("echo.cpp")]) {
-        eprintln!("error: {message}");
-        std::process::exit(1);
-    }
+    velkan_build::build_engine(&root, &[here.join("echo.cpp")]);
 }
