@@ -16,14 +16,9 @@ namespace syntax {
 
 // True for the node kinds that have a CHAIN_FIELD.
 template <class T>
-inline constexpr bool kIsChainLink = false;
-#define NODE(Name, snake, Category) \
-  template <>                       \
-  inline constexpr bool kIsChainLink<Name> = false
-#define STRUCT(Name, snake) NODE(Name, snake, _)
-#define CHAIN_FIELD(Type, name) || true
-#define END ;
-#include "syntax/nodes.def"
+inline constexpr bool kIsChainLink = requires {
+  T::kHasChainField;
+};
 
 [[nodiscard]] auto is_chain_link(NodeKind kind) -> bool;
 

@@ -11,9 +11,10 @@ namespace syntax {
 
 // The categories of nodes.def, for the hook a walker calls on a slot.
 enum class CategoryId : uint8_t {
-#define CATEGORY(Name, snake) Name,
-#include "syntax/nodes.def"
-  None,
+#define CATEGORY_ID(Name, snake) Name,
+  NODE_CATEGORIES(CATEGORY_ID)
+#undef CATEGORY_ID
+      None,
 };
 
 enum class FieldKind : uint8_t {

@@ -92,6 +92,23 @@ struct Punctuated {
   static auto present_sep(const Op2& t) -> bool { return t[0].present(); }
 };
 
+// The categories of nodes.def, as a list of their own: what the headers that
+// need only the categories expand, rather than reading all of nodes.def.
+#define NODE_CATEGORIES(CATEGORY)             \
+  CATEGORY(Expr, expr)                        \
+  CATEGORY(Type, type)                        \
+  CATEGORY(Pat, pat)                          \
+  CATEGORY(Stmt, stmt)                        \
+  CATEGORY(Item, item)                        \
+  CATEGORY(GenericParam, generic_param)       \
+  CATEGORY(GenericArgument, generic_argument) \
+  CATEGORY(PathArguments, path_arguments)     \
+  CATEGORY(TypeParamBound, type_param_bound)  \
+  CATEGORY(WherePredicate, where_predicate)   \
+  CATEGORY(FnArg, fn_arg)                     \
+  CATEGORY(Fields, fields)                    \
+  CATEGORY(UseTree, use_tree)
+
 enum class NodeKind : uint16_t {
 #define NODE(Name, snake, Category) Name,
 #define STRUCT(Name, snake) Name,
@@ -107,11 +124,12 @@ struct Node {
 };
 
 // Category bases.
-#define CATEGORY(Name, snake)                    \
+#define CATEGORY_BASE(Name, snake)               \
   struct Name : Node {                           \
     explicit Name(NodeKind kind) : Node(kind) {} \
   };
-#include "syntax/nodes.def"
+NODE_CATEGORIES(CATEGORY_BASE)
+#undef CATEGORY_BASE
 
 #define NODE(Name, snake, Category) struct Name;
 #define STRUCT(Name, snake) struct Name;
@@ -158,6 +176,10 @@ using ItemList = SmallVector<Item*, 1>;
 // Absent, and the node's token fields are cleared together. A list starts
 // empty of itself and has no initialiser to compile.
 #define FIELD(Type, name) Type name{};
+// A chain link says so (chain.h).
+#define CHAIN_FIELD(Type, name) \
+  Type name{};                  \
+  static constexpr bool kHasChainField = true;
 #define LIST_FIELD(Type, name) Type name;
 #define END \
   }         \

@@ -63,8 +63,9 @@ class VisitorMut {
   virtual ~VisitorMut() = default;
 
   // Category slots: the default goes on as visit_node.
-#define CATEGORY(Name, snake) virtual void visit_##snake(Name*& slot);
-#include "syntax/nodes.def"
+#define CATEGORY_HOOK(Name, snake) virtual void visit_##snake(Name*& slot);
+  NODE_CATEGORIES(CATEGORY_HOOK)
+#undef CATEGORY_HOOK
   // Node kinds and structs: the default descends into the children.
 #define HOOK(Name, snake) virtual void visit_##snake(Name& node);
   VISIT_HOOKS(HOOK)
