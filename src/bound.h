@@ -1,9 +1,7 @@
 // The `Send` and `Sync` bounds a default method may need on `Self`.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
+#include "syntax/integers.h"
 #include "syntax/string_view.h"
 #include "syntax/token_stream.h"
 #include "syntax/tree.h"

@@ -106,7 +106,7 @@ void keep_one_type(syntax::Type* ty) {
 }
 
 auto is_arithmetic(const Token& token) -> bool {
-  for (char ch : {'*', '/', '%', '+', '-', '^'}) {
+  for (char ch : syntax::StringView("*/%+-^")) {
     if (token.is_punct(ch)) return true;
   }
   return false;

@@ -65,7 +65,9 @@ TEST(Vector, OwningElementsAcrossGrowthCopyAndErase) {
 }
 
 TEST(Vector, AppendsItsOwnElements) {
-  Vector<int> v{1, 2, 3};
+  const int start[] = {1, 2, 3};
+  Vector<int> v;
+  v.append(start, start + 3);
   v.append(v.begin(), v.end());  // reallocates while reading itself
   v.append(v.begin(), v.begin() + 2);
   EXPECT_EQ(std::vector<int>(v.begin(), v.end()),
@@ -74,7 +76,7 @@ TEST(Vector, AppendsItsOwnElements) {
   v.resize(4, 9);
   EXPECT_EQ(std::vector<int>(v.begin(), v.end()),
             (std::vector<int>{1, 2, 9, 9}));
-  Vector<int> own{5};
+  Vector<int> own(1, 5);
   for (size_t i = 0; i < 20; ++i) own.push_back(own[i]);  // grows from itself
   EXPECT_EQ(std::vector<int>(own.begin(), own.end()), std::vector<int>(21, 5));
 }

@@ -2,11 +2,9 @@
 // are allocated here and released together when the invocation ends.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <new>
-
+#include "syntax/integers.h"
 #include "syntax/move.h"
+#include "syntax/place.h"
 #include "syntax/string_view.h"
 #include "syntax/traits.h"
 #include "syntax/vector.h"
@@ -30,7 +28,7 @@ class Arena {
     static_assert(is_trivially_destructible_v<T>,
                   "arena objects are released without running destructors");
     void* memory = allocate_out_of_line(sizeof(T), alignof(T));
-    return new (memory) T(syntax::forward<Args>(args)...);
+    return new (Place(), memory) T(syntax::forward<Args>(args)...);
   }
 
   // Copies `text` into the arena; the result lives as long as the arena.
@@ -63,7 +61,7 @@ class Arena {
   auto allocate_in_new_chunk(size_t size, size_t align) -> void*;
 
   struct Chunk {
-    std::byte* memory;  // owned: new[] by allocate_in_new_chunk
+    unsigned char* memory;  // owned: new[] by allocate_in_new_chunk
     size_t size;
   };
 

@@ -3,7 +3,7 @@
 // parse). An aggregate: `Array<Token, 2> op{}` is two empty tokens.
 #pragma once
 
-#include <cstddef>
+#include "syntax/integers.h"
 
 namespace syntax {
 

@@ -3,9 +3,8 @@
 // parsed from.
 #pragma once
 
-#include <cstddef>
-
 #include "syntax/algorithm.h"
+#include "syntax/integers.h"
 #include "syntax/optional.h"
 #include "syntax/token_stream.h"
 

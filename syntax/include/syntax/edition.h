@@ -2,8 +2,7 @@
 // text they read (reserved prefixes and guarded strings, keywords).
 #pragma once
 
-#include <cstdint>
-
+#include "syntax/integers.h"
 #include "syntax/optional.h"
 #include "syntax/string_view.h"
 

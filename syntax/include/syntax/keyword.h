@@ -7,10 +7,8 @@
 // to little.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "syntax/edition.h"
+#include "syntax/integers.h"
 #include "syntax/string_view.h"
 
 namespace syntax {

@@ -4,9 +4,8 @@
 // that hold one stay trivial (see arena.h).
 #pragma once
 
-#include <new>
-
 #include "syntax/move.h"
+#include "syntax/place.h"
 #include "syntax/traits.h"
 
 namespace syntax {
@@ -64,7 +63,8 @@ struct OptionalStorage<T, false> {
 
   template <class... Args>
   void construct(Args&&... args) {
-    ::new (static_cast<void*>(&stored)) T(syntax::forward<Args>(args)...);
+    new (Place(), static_cast<void*>(&stored))
+        T(syntax::forward<Args>(args)...);
     has = true;
   }
   template <class U>
@@ -126,7 +126,8 @@ class Optional : private detail::OptionalStorage<T> {
   template <class... Args>
   constexpr auto emplace(Args&&... args) -> T& {
     reset();
-    ::new (static_cast<void*>(&this->stored)) T(syntax::forward<Args>(args)...);
+    new (Place(), static_cast<void*>(&this->stored))
+        T(syntax::forward<Args>(args)...);
     this->has = true;
     return this->stored;
   }

@@ -13,13 +13,11 @@
 // commits it or rolls it back, error included.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "syntax/arena.h"
 #include "syntax/check.h"
 #include "syntax/edition.h"
 #include "syntax/error.h"
+#include "syntax/integers.h"
 #include "syntax/keyword.h"
 #include "syntax/optional.h"
 #include "syntax/string.h"

@@ -13,10 +13,10 @@
 // Use numbered_name() for generated names such as `__arg12`.
 #pragma once
 
-#include <cstddef>
 #include <initializer_list>
 
 #include "syntax/arena.h"
+#include "syntax/integers.h"
 #include "syntax/slice.h"
 #include "syntax/string_view.h"
 #include "syntax/token_stream.h"

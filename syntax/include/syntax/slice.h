@@ -3,7 +3,7 @@
 // library's <span> (which every unity unit would parse).
 #pragma once
 
-#include <cstddef>
+#include "syntax/integers.h"
 
 namespace syntax {
 

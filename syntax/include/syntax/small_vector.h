@@ -17,11 +17,8 @@
 // per type and per call site.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <new>
-
 #include "syntax/arena.h"
+#include "syntax/integers.h"
 #include "syntax/slice.h"
 #include "syntax/traits.h"
 
@@ -31,12 +28,12 @@ namespace detail {
 // The in-place elements; none when N is 0.
 template <class T, size_t N>
 struct InlineElements {
-  alignas(T) std::byte bytes[N * sizeof(T)];
+  alignas(T) unsigned char bytes[N * sizeof(T)];
   [[nodiscard]] auto data() -> T* {
-    return std::launder(reinterpret_cast<T*>(bytes));
+    return __builtin_launder(reinterpret_cast<T*>(bytes));
   }
   [[nodiscard]] auto data() const -> const T* {
-    return std::launder(reinterpret_cast<const T*>(bytes));
+    return __builtin_launder(reinterpret_cast<const T*>(bytes));
   }
 };
 template <class T>

@@ -7,9 +7,8 @@
 // leading byte order mark is not counted.
 #pragma once
 
-#include <cstdint>
-
 #include "syntax/check.h"
+#include "syntax/integers.h"
 #include "syntax/move.h"
 #include "syntax/span.h"
 #include "syntax/string.h"

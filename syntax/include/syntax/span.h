@@ -7,7 +7,7 @@
 // reserved ones.
 #pragma once
 
-#include <cstdint>
+#include "syntax/integers.h"
 
 namespace syntax {
 

@@ -8,10 +8,7 @@
 // (string.cpp), so that each message written in a source compiles to calls.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <new>
-
+#include "syntax/integers.h"
 #include "syntax/string_view.h"
 
 namespace syntax {

@@ -4,7 +4,7 @@
 // compare bytewise.
 #pragma once
 
-#include <cstddef>
+#include "syntax/integers.h"
 
 namespace syntax {
 

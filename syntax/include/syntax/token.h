@@ -12,9 +12,8 @@
 // stream of the invocation.
 #pragma once
 
-#include <cstdint>
-
 #include "syntax/edition.h"
+#include "syntax/integers.h"
 #include "syntax/keyword.h"
 #include "syntax/span.h"
 #include "syntax/string_view.h"

@@ -1,9 +1,8 @@
 // Token streams: flat, balanced sequences of tokens (see token.h).
 #pragma once
 
-#include <cstddef>
-
 #include "syntax/check.h"
+#include "syntax/integers.h"
 #include "syntax/slice.h"
 #include "syntax/string.h"
 #include "syntax/token.h"

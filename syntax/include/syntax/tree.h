@@ -9,10 +9,8 @@
 // printing a parsed tree gives back the very tokens it was parsed from.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "syntax/array.h"
+#include "syntax/integers.h"
 #include "syntax/move.h"
 #include "syntax/small_vector.h"
 #include "syntax/string_view.h"

@@ -12,7 +12,7 @@ auto Arena::allocate_in_new_chunk(size_t size, size_t align) -> void* {
   size_t chunk_size = max(kChunkSize, size + align);
   // Not value-initialised: the arena hands out raw storage.
   chunks_.reserve(chunks_.size() + 1);  // no chunk is lost if this throws
-  chunks_.push_back({new std::byte[chunk_size], chunk_size});
+  chunks_.push_back({new unsigned char[chunk_size], chunk_size});
   retired_bytes_ += next_ - chunk_start_;
   chunk_start_ = reinterpret_cast<uintptr_t>(chunks_.back().memory);
   next_ = chunk_start_;

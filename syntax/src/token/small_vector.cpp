@@ -4,8 +4,8 @@ namespace syntax::detail {
 
 namespace {
 auto element(const SmallVectorHeader& vector, size_t at, ElementLayout layout)
-    -> std::byte* {
-  return static_cast<std::byte*>(vector.data) + at * layout.size;
+    -> unsigned char* {
+  return static_cast<unsigned char*>(vector.data) + at * layout.size;
 }
 }  // namespace
 

@@ -18,7 +18,7 @@ auto is_utf8_continuation(char byte) -> bool {
 }  // namespace
 
 auto SourceMap::add_file(StringView name, StringView text) -> FileId {
-  File file{name, text, {0}};
+  File file{name, text, Vector<uint32_t>(1, 0)};
   const char* begin = text.data();
   const char* end = begin + text.size();
   for (const char* p = begin; p != end; ++p) {
