@@ -3,6 +3,8 @@
 // one exists: the engine's headers replace those, so they must behave alike.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "std_text.h"
+#include "syntax/integers.h"
 #include "syntax/optional.h"
 #include "syntax/slice.h"
 #include "syntax/string.h"
@@ -37,6 +40,22 @@ static_assert(is_same_v<remove_cvref_t<const volatile int&&>, int> &&
 static_assert(std::is_trivially_copyable_v<Optional<int>> &&
                   std::is_trivially_destructible_v<Optional<int>>,
               "nodes in the arena hold optionals of trivial values");
+
+// The integer types of integers.h are the C and C++ libraries' own, with
+// whichever standard library this builds (where both are declared, as here,
+// a mismatch would not even compile).
+static_assert(std::is_same_v<::size_t, std::size_t> &&
+              std::is_same_v<::ptrdiff_t, std::ptrdiff_t>);
+static_assert(std::is_same_v<::int8_t, std::int8_t> &&
+              std::is_same_v<::int16_t, std::int16_t> &&
+              std::is_same_v<::int32_t, std::int32_t> &&
+              std::is_same_v<::int64_t, std::int64_t>);
+static_assert(std::is_same_v<::uint8_t, std::uint8_t> &&
+              std::is_same_v<::uint16_t, std::uint16_t> &&
+              std::is_same_v<::uint32_t, std::uint32_t> &&
+              std::is_same_v<::uint64_t, std::uint64_t>);
+static_assert(std::is_same_v<::intptr_t, std::intptr_t> &&
+              std::is_same_v<::uintptr_t, std::uintptr_t>);
 
 // Elements that own memory: growth, copies and erasure must move and free
 // them exactly once (the sanitizer build checks the frees).

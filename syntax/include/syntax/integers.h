@@ -3,12 +3,18 @@
 // names for them: the engine's headers need nothing else of the standard
 // library's <cstddef> and <cstdint>, whose configuration headers every
 // unity unit would parse. A source that includes those as well gets the
-// very same types declared again, which is allowed.
+// very same types declared again, which is allowed; were a type to differ,
+// that second declaration would not compile (engine_types_test.cpp checks
+// them against the standard library's).
 #pragma once
 
 using size_t = decltype(sizeof 0);
-using ptrdiff_t = decltype(static_cast<char*>(nullptr) -
-                           static_cast<char*>(nullptr));
+using ptrdiff_t =
+    decltype(static_cast<char*>(nullptr) - static_cast<char*>(nullptr));
+// What the compiler's own <stddef.h> declares them as.
+static_assert(__is_same(size_t, __SIZE_TYPE__) &&
+              __is_same(ptrdiff_t, __PTRDIFF_TYPE__));
+
 using int8_t = __INT8_TYPE__;
 using int16_t = __INT16_TYPE__;
 using int32_t = __INT32_TYPE__;

@@ -2,9 +2,7 @@
 // expressions (expr_block.cpp) and statements (stmt.cpp).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
+#include "syntax/integers.h"
 #include "syntax/parse.h"
 #include "syntax/string_view.h"
 
