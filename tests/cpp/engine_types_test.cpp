@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "std_text.h"
+#include "syntax/arena.h"
 #include "syntax/integers.h"
 #include "syntax/optional.h"
 #include "syntax/slice.h"
@@ -56,6 +57,24 @@ static_assert(std::is_same_v<::uint8_t, std::uint8_t> &&
               std::is_same_v<::uint64_t, std::uint64_t>);
 static_assert(std::is_same_v<::intptr_t, std::intptr_t> &&
               std::is_same_v<::uintptr_t, std::uintptr_t>);
+
+// A type whose own operator new may not be called: the containers and the
+// arena construct in their storage all the same (place.h).
+struct OwnOperatorNew {
+  int value;
+  static auto operator new(size_t size) -> void* = delete;
+};
+
+TEST(Place, ConstructsTypesWithAnOperatorNewOfTheirOwn) {
+  Vector<OwnOperatorNew> v(3, OwnOperatorNew{1});
+  v.push_back(OwnOperatorNew{2});
+  Optional<OwnOperatorNew> maybe;
+  maybe.emplace(OwnOperatorNew{3});
+  Arena arena;
+  OwnOperatorNew* made = arena.make<OwnOperatorNew>(OwnOperatorNew{4});
+  EXPECT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[2].value + v[3].value + maybe->value + made->value, 10);
+}
 
 // Elements that own memory: growth, copies and erasure must move and free
 // them exactly once (the sanitizer build checks the frees).

@@ -28,7 +28,7 @@ class Arena {
     static_assert(is_trivially_destructible_v<T>,
                   "arena objects are released without running destructors");
     void* memory = allocate_out_of_line(sizeof(T), alignof(T));
-    return new (Place(), memory) T(syntax::forward<Args>(args)...);
+    return ::new (Place(), memory) T(syntax::forward<Args>(args)...);
   }
 
   // Copies `text` into the arena; the result lives as long as the arena.

@@ -63,7 +63,7 @@ struct OptionalStorage<T, false> {
 
   template <class... Args>
   void construct(Args&&... args) {
-    new (Place(), static_cast<void*>(&stored))
+    ::new (Place(), static_cast<void*>(&stored))
         T(syntax::forward<Args>(args)...);
     has = true;
   }
@@ -126,7 +126,7 @@ class Optional : private detail::OptionalStorage<T> {
   template <class... Args>
   constexpr auto emplace(Args&&... args) -> T& {
     reset();
-    new (Place(), static_cast<void*>(&this->stored))
+    ::new (Place(), static_cast<void*>(&this->stored))
         T(syntax::forward<Args>(args)...);
     this->has = true;
     return this->stored;

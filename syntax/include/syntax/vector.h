@@ -76,7 +76,7 @@ class Vector {
       grow_and_push(value);
       return;
     }
-    new (Place(), static_cast<void*>(end_)) T(value);
+    ::new (Place(), static_cast<void*>(end_)) T(value);
     ++end_;
   }
   void push_back(T&& value) {
@@ -84,7 +84,7 @@ class Vector {
       grow_and_push(syntax::move(value));
       return;
     }
-    new (Place(), static_cast<void*>(end_)) T(syntax::move(value));
+    ::new (Place(), static_cast<void*>(end_)) T(syntax::move(value));
     ++end_;
   }
   // Appends copies of [first, last), which may lie in this vector.
@@ -119,7 +119,7 @@ class Vector {
     }
     reserve(count);
     for (T* end = begin_ + count; end_ != end; ++end_) {
-      new (Place(), static_cast<void*>(end_)) T(value);
+      ::new (Place(), static_cast<void*>(end_)) T(value);
     }
   }
   void clear() { truncate(begin_); }
@@ -141,7 +141,7 @@ class Vector {
   [[gnu::noinline]] void grow_and_push(U&& value) {
     T copy(syntax::forward<U>(value));  // `value` may live in this vector
     reallocate(grown(size() + 1));
-    new (Place(), static_cast<void*>(end_)) T(syntax::move(copy));
+    ::new (Place(), static_cast<void*>(end_)) T(syntax::move(copy));
     ++end_;
   }
   // The rare path of append. The range is copied before the old storage
@@ -182,7 +182,7 @@ class Vector {
   // Moves the elements to `data` and releases the old storage.
   void move_to(T* data) {
     for (T* p = begin_; p != end_; ++p, ++data) {
-      new (Place(), static_cast<void*>(data)) T(syntax::move(*p));
+      ::new (Place(), static_cast<void*>(data)) T(syntax::move(*p));
       p->~T();
     }
     ::operator delete(begin_);
@@ -195,7 +195,7 @@ class Vector {
       __builtin_memcpy(static_cast<void*>(to), from, count * sizeof(T));
     } else {
       for (size_t i = 0; i < count; ++i) {
-        new (Place(), static_cast<void*>(to + i)) T(from[i]);
+        ::new (Place(), static_cast<void*>(to + i)) T(from[i]);
       }
     }
   }
