@@ -21,3 +21,12 @@ if [ -n "$found" ]; then
   echo "$found"
   exit 1
 fi
+# The engine's headers, which every unit parses, take sizes and fixed-width
+# integers from syntax/integers.h; only a source may still include these.
+found=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(cstddef|cstdint|stddef\.h|stdint\.h)>' \
+  --include='*.h' --include='*.def' syntax/include syntax/src src || true)
+if [ -n "$found" ]; then
+  echo "the engine's headers take their integer types from syntax/integers.h:"
+  echo "$found"
+  exit 1
+fi

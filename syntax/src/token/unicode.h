@@ -1,9 +1,8 @@
 // Unicode character classes the lexer needs (tables in unicode_tables.cpp).
 #pragma once
 
-#include <cstdint>
-
 #include "syntax/algorithm.h"
+#include "syntax/integers.h"
 #include "syntax/slice.h"
 
 namespace syntax::unicode {
