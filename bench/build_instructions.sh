@@ -1,21 +1,21 @@
 #!/bin/bash
 # What the cold build's C++ costs, free of the machine's load: builds the
 # crate from scratch with a CXX wrapper that counts each compiler run's
-# instructions (perf, user space) and prints the total and each unit's, in
-# billions, largest first (the largest bounds the build's wall time), plus
+# instructions (count_instructions.sh) and prints the total and each unit's,
+# in billions, largest first (the largest bounds the build's wall time), plus
 # the wall and CPU seconds of the whole cargo build for reference.
 # usage: bench/build_instructions.sh [REPO] [debug|release]   (default: this checkout, debug)
 set -euo pipefail
-source "$(dirname "$0")/require_perf.sh"
+count=$(cd "$(dirname "$0")" && pwd)/count_instructions.sh
 repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 profile=${2:-debug}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cat > "$work/cxx" <<WRAPPER
 #!/bin/bash
-counts=\$(mktemp "$work/perf.XXXXXX")
-perf stat -e instructions:u -x, -o "\$counts" ${CXX:-c++} "\$@"; status=\$?
-grep instructions "\$counts" | cut -d, -f1 >> "$work/instructions"
+counts=\$(mktemp "$work/count.XXXXXX")
+"$count" "\$counts" ${CXX:-c++} "\$@"; status=\$?
+cat "\$counts" >> "$work/instructions"
 exit \$status
 WRAPPER
 chmod +x "$work/cxx"

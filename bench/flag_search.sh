@@ -2,7 +2,7 @@
 # What individual compiler options buy: for each candidate set of options,
 # compiles the engine's unity units exactly as build.rs does (the command
 # lines of a cargo build, replayed) with the candidate's options added,
-# counting the compiler's instructions (perf, user space), then links
+# counting the compiler's instructions (count_instructions.sh), then links
 # bench/opt_driver.cpp against the objects and counts the instructions of
 # one pass of a generated 400-trait file through the bridge (callgrind,
 # inclusive cost of velkan_expand). Neither count is
@@ -15,7 +15,7 @@
 # is; the others are relative to it. CXX picks the compiler (default c++),
 # JOBS the parallel compiles (default 4).
 set -euo pipefail
-source "$(dirname "$0")/require_perf.sh"
+count=$(cd "$(dirname "$0")" && pwd)/count_instructions.sh
 repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cxx=${CXX:-c++}
 jobs=${JOBS:-4}
@@ -75,7 +75,7 @@ measure() {
     (
       mapfile -d '' -t args < "$work/units/unit_$u.args"
       if [ "$(cat "$work/units/unit_$u.kind")" = hot ]; then extra=("${hot_extra[@]}"); else extra=("${cold_extra[@]}"); fi
-      perf stat -e instructions:u -x, -o "$dir/perf_$u" \
+      "$count" "$dir/count_$u" \
         "$cxx" "${args[@]}" "${extra[@]}" -c "$work/units/unit_$u.cpp" -o "$dir/unit_$u.o" 2> "$dir/stderr_$u" \
         || { cat "$dir/stderr_$u" >&2; exit 1; }
     ) &
@@ -100,8 +100,8 @@ measure() {
   engine=$(callgrind_annotate --inclusive=yes "$dir/callgrind" 2> /dev/null |
     awk '$NF ~ /^\?\?\?:velkan_expand$/ || $0 ~ /:velkan_expand \[/ && !done { gsub(",", "", $1); print $1; done = 1 }')
   local compile largest
-  compile=$(cat "$dir"/perf_* | grep instructions | cut -d, -f1 | awk '{ s += $1 } END { printf "%.0f", s }')
-  largest=$(cat "$dir"/perf_* | grep instructions | cut -d, -f1 | sort -n | tail -1)
+  compile=$(cat "$dir"/count_* | awk '{ s += $1 } END { printf "%.0f", s }')
+  largest=$(cat "$dir"/count_* | sort -n | tail -1)
   echo "$compile $largest $engine $(cat "$dir"/stderr_* | grep -c 'warning' || true)"
 }
 

@@ -2,7 +2,7 @@
 # What each source of engine_sources.txt costs g++ inside a unity unit, with
 # the options build.rs compiles it with (those of hot code for the sources
 # marked `hot`, of cold code for the rest), in the compiler's instructions
-# (perf, not disturbed by other load on the machine). Two bounds: the source
+# (count_instructions.sh, not disturbed by the load). Two bounds: the source
 # alone less a unit of only the project headers, which pays for all the
 # header code it uses (templates instantiated, inline functions emitted), and
 # what it adds to one unit of every source of its level, which pays for none
@@ -13,7 +13,7 @@
 # the crate whose compiler only notes them (and compiles an empty unit).
 # usage: [JOBS=4] bench/unit_costs.sh [REPO]   (default: this checkout)
 set -euo pipefail
-source "$(dirname "$0")/require_perf.sh"
+count=$(cd "$(dirname "$0")" && pwd)/count_instructions.sh
 repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cxx=${CXX:-c++}
 work=$(mktemp -d)
@@ -50,10 +50,10 @@ flags_of() {  # CLASS: the flags build.rs compiles a unit of that class with, in
 flags_of hot; hot_flags=("${flags[@]}")
 flags_of cold; cold_flags=("${flags[@]}")
 instructions() {  # CLASS FILE: instructions of compiling it as build.rs compiles that class
-  local counts="$work/perf.$BASHPID"
+  local counts="$work/count.$BASHPID"
   if [ "$1" = hot ]; then flags=("${hot_flags[@]}"); else flags=("${cold_flags[@]}"); fi
-  perf stat -e instructions:u -x, -o "$counts" $cxx "${flags[@]}" -c "$2" -o /dev/null
-  grep instructions "$counts" | cut -d, -f1
+  "$count" "$counts" $cxx "${flags[@]}" -c "$2" -o /dev/null
+  cat "$counts"
 }
 throttle() { while [ "$(jobs -r | wc -l)" -ge "${JOBS:-4}" ]; do sleep 0.1; done; }
 find syntax/include src bridge -name '*.h' | sort | sed "s|.*|#include \"$repo/&\"|" > "$work/headers.cpp"
