@@ -5,7 +5,6 @@
 #include <new>  // std::bad_alloc and std::exception, caught below
 
 #include "lib.h"
-#include "syntax/optional.h"
 #include "syntax/string.h"
 #include "syntax/string_view.h"
 #include "syntax/vector.h"
@@ -167,7 +166,7 @@ auto mix(uint64_t hash, uint64_t value) -> uint64_t {
 // different places hash apart, and are not found to repeat. The copies of a
 // fixed fragment share their texts (static or built once per call), and
 // this keeps the hash to one multiplication per token.
-auto token_hash(const Token& token) -> uint64_t {
+[[gnu::always_inline]] inline auto token_hash(const Token& token) -> uint64_t {
   const syntax::StringView text = token.text();
   const uint64_t shape =
       (static_cast<uint64_t>(token.kind()) |
@@ -199,14 +198,38 @@ auto range_hash(TokenSlice output, uint32_t first, uint32_t size) -> uint64_t {
   return hash == 0 ? 1 : hash;
 }
 
+[[gnu::always_inline]] inline auto is_leaf(const Token& token) -> bool {
+  const TokenKind kind = token.kind();
+  return kind == TokenKind::Ident || kind == TokenKind::Punct ||
+         kind == TokenKind::Literal;
+}
+
+// Token::same_as, the texts compared by place first: a token copied from
+// another shares its text, and then no characters need comparing.
+[[gnu::always_inline]] inline auto same_token(const Token& x, const Token& y)
+    -> bool {
+  const syntax::StringView a = x.text();
+  const syntax::StringView b = y.text();
+  return x.kind() == y.kind() && x.span() == y.span() &&
+         x.delimiter() == y.delimiter() && x.is_raw() == y.is_raw() &&
+         x.spacing() == y.spacing() && x.open_span() == y.open_span() &&
+         a.size() == b.size() && (a.data() == b.data() || a == b);
+}
+
 // Whether the `size` entries from `a` and from `b` on are equal token for
 // token, span for span and origin for origin.
 auto same_entries(TokenSlice output, uint32_t a, uint32_t b, uint32_t size)
     -> bool {
+  // Copies of a fragment are mostly equal bit for bit, and then so is every
+  // field.
+  if (__builtin_memcmp(&output[a], &output[b], size_t{size} * sizeof(Token)) ==
+      0) {
+    return true;
+  }
   for (uint32_t k = 0; k < size; ++k) {
     const Token& x = output[a + k];
     const Token& y = output[b + k];
-    if (!x.same_as(y) || x.origin() != y.origin()) return false;
+    if (x.origin() != y.origin() || !same_token(x, y)) return false;
   }
   return true;
 }
@@ -231,7 +254,6 @@ class FirstCopies {
     while (slots < copies * 2) slots *= 2;
     slots_.resize(copies == 0 ? 0 : slots, Slot{0, 0, 0, 0, false, false});
   }
-  [[nodiscard]] auto empty() const -> bool { return slots_.empty(); }
 
   // The slot that holds `hash`, or the empty one where it goes.
   [[nodiscard]] auto slot(uint64_t hash) -> Slot& {
@@ -245,216 +267,364 @@ class FirstCopies {
   syntax::Vector<Slot> slots_;
 };
 
-// Groups built anew that the output holds more than once (the attributes
-// and other fixed fragments of every rewritten method): each copy after the
-// first becomes a repeat record of the first, which the host hands back by
-// cloning the group it built. A copy is exactly equal, token for token and
-// span for span, and holds no input token, so it encodes exactly as the
-// first.
-class RepeatedGroups {
+// What the encoder knows of each output entry before it writes any.
+enum EntryFacts : uint8_t {
+  // A token equal to the input entry at its origin, or an Open whose whole
+  // group is unchanged input entries at consecutive origins, as long as the
+  // input group: handed back as a reuse record.
+  kUnchanged = 1,
+  // An Open whose group holds no input entry: built wholly anew. Of the
+  // groups built anew that the output holds more than once (the attributes
+  // and other fixed fragments of every rewritten method), each copy after
+  // the first is a repeat record of it, which the host hands back by
+  // cloning the group it built. A copy is exactly equal, token for token
+  // and span for span, and holds no input token, so it encodes exactly as
+  // the first.
+  kFreshGroup = 2,
+  // The first entry of a run (see Run).
+  kRunStart = 4,
+};
+
+// A run of trees built anew that the output may hold more than once,
+// outside any group of their own: the fixed parts of every rewritten
+// method's return type and where clause, between the user's tokens. A run
+// is a maximal sequence of at least kMinRunEntries entries of sibling
+// trees, each a token built anew or a group built wholly anew, in a group
+// that is not built wholly anew itself (such a group repeats whole), and
+// not one group alone. The first copy of a run that comes again is framed
+// by Run and RunEnd entries; each later copy becomes a repeat record of it,
+// which the host hands back by cloning the stream it built.
+struct Run {
+  uint32_t start;
+  uint32_t end;
+  // kAlone when no other run is as long.
+  uint64_t hash;
+};
+
+// A range hash is never 0.
+constexpr uint64_t kAlone = 0;
+
+// Fewer entries are cheaper to build than to clone.
+constexpr uint32_t kMinRunEntries = 3;
+
+// Encodes one output stream: a pass from the back finds what each entry is
+// (EntryFacts) and where the runs are, a pass from the front writes the
+// entries. The hot loops work on local copies of what they read, so that
+// the bytes they store cannot make the compiler reload it.
+class Encoder {
  public:
-  explicit RepeatedGroups(TokenSlice output)
-      : output_(output), hash_(output.size(), kNotFresh) {
-    // Only groups built wholly anew can repeat: a group holding an input
-    // token (user code) has spans of its own. One pass with a stack of the
-    // enclosing groups finds them; each is hashed from its ends.
-    struct Enclosing {
-      uint32_t open;
-      bool fresh;
-    };
-    syntax::Vector<Enclosing> enclosing;
-    bool fresh = true;
-    size_t groups = 0;
-    for (uint32_t i = 0; i < output.size(); ++i) {
-      const Token& token = output[i];
-      if (token.kind() == TokenKind::Open) {
-        enclosing.push_back({i, fresh});
-        fresh = token.origin() == syntax::kNoOrigin;
-        continue;
-      }
-      fresh = fresh && token.origin() == syntax::kNoOrigin;
-      if (token.kind() != TokenKind::Close || enclosing.empty()) continue;
-      const Enclosing parent = enclosing.back();
-      enclosing.pop_back();
-      if (fresh) {
-        ++groups;
-        hash_[parent.open] =
-            range_hash(output, parent.open, i + 1 - parent.open);
-      }
-      fresh = fresh && parent.fresh;
-    }
-    first_.reserve(groups);
-  }
+  Encoder(TokenSlice output, TokenSlice input)
+      : output_(output),
+        input_(input),
+        size_(static_cast<uint32_t>(output.size())),
+        facts_(size_) {}
 
-  // The hash of the group that opens at output entry `open` when it is
-  // built wholly anew, 0 otherwise.
-  [[nodiscard]] auto fresh_hash(uint32_t open) const -> uint64_t {
-    return hash_[open];
-  }
-
-  // The encoded index of an earlier group equal to the one that opens at
-  // output entry `open`, if there is one.
-  [[nodiscard]] auto find(uint32_t open) -> syntax::Optional<uint32_t> {
-    if (hash_[open] == kNotFresh || first_.empty()) return syntax::nullopt;
-    const FirstCopies::Slot& found = first_.slot(hash_[open]);
-    if (!found.used) return syntax::nullopt;
-    const uint32_t size = output_[open].inner_size() + 2;
-    if (output_[found.first].inner_size() + 2 != size) return syntax::nullopt;
-    if (!same_entries(output_, found.first, open, size)) return syntax::nullopt;
-    return found.encoded;
-  }
-
-  // The group opening at output entry `open` is encoded from entry
-  // `encoded` on: later copies may repeat it.
-  void remember(uint32_t open, uint32_t encoded) {
-    if (hash_[open] == kNotFresh || first_.empty()) return;
-    FirstCopies::Slot& slot = first_.slot(hash_[open]);
-    // A group already there with this hash is the first: it stays.
-    if (!slot.used) slot = {hash_[open], open, encoded, 1, true, true};
+  auto encode() -> syntax::Vector<VelkanToken> {
+    find_facts();
+    count_runs();
+    return write();
   }
 
  private:
-  static constexpr uint64_t kNotFresh = 0;
+  // One byte per output entry, on the heap.
+  struct Facts {
+    explicit Facts(size_t size) : bytes(new uint8_t[size == 0 ? 1 : size]) {
+      __builtin_memset(bytes, 0, size);
+    }
+    ~Facts() { delete[] bytes; }
+    Facts(const Facts&) = delete;
+    auto operator=(const Facts&) -> Facts& = delete;
+    uint8_t* bytes;
+  };
 
-  TokenSlice output_;
-  // Per Open entry of the output, the hash of its group, or kNotFresh.
-  syntax::Vector<uint64_t> hash_;
-  FirstCopies first_;
-};
+  // The run being found at one level of groups, from the back: it ends at
+  // `end` and, when it has members, starts at `start`.
+  struct Level {
+    uint32_t end;
+    uint32_t start;
+    uint32_t members;
+    bool only_group;  // its one member is a group
+    // How many runs were found before this level's group was entered.
+    uint32_t runs_before;
+  };
 
-// Runs of trees built anew that the output holds more than once, outside
-// any group of their own: the fixed parts of every rewritten method's
-// return type and where clause, between the user's tokens. A run is a
-// maximal sequence of sibling trees of at least kMinEntries entries, each a
-// token built anew or a group built wholly anew, in a group that is not
-// built wholly anew itself (such a group repeats whole). The first copy of
-// a run that comes again is framed by Run and RunEnd entries; each later
-// copy becomes a repeat record of it, which the host hands back by cloning
-// the stream it built.
-class RepeatedRuns {
- public:
-  RepeatedRuns(TokenSlice output, const RepeatedGroups& groups)
-      : output_(output) {
-    // One pass in output order, with the state of the run at each level
-    // that is not a group built wholly anew (those are skipped whole): runs
-    // are found in the order they start.
-    struct Level {
-      uint32_t start;
-      uint32_t members;
-      bool only_group;
-    };
+  // Entries from the back. Unchanged entries at consecutive origins and
+  // entries without an origin are counted in streaks, so that a group is
+  // judged at its Open from the streaks that start there. Runs are found
+  // per level; a group is only known to be built anew at its Open, so what
+  // was found inside it is dropped then, and the run after it goes in
+  // place before the runs found inside (runs_ is in descending order).
+  void find_facts() {
+    const Token* const output = output_.data();
+    const Token* const input = input_.data();
+    const auto input_size = static_cast<uint32_t>(input_.size());
+    uint8_t* const facts = facts_.bytes;
+    uint32_t unchanged = 0;  // the streak from the entry after this one
+    uint32_t fresh = 0;
+    uint32_t next_origin = 0;  // of the entry after this one
+    uint32_t fresh_groups = 0;
     syntax::Vector<Level> levels;
-    Level level{0, 0, false};
-    auto end_run = [&](uint32_t at) {
-      if (level.members > 0 && at - level.start >= kMinEntries &&
-          !(level.members == 1 && level.only_group)) {
-        runs_.push_back({level.start, at,
-                         range_hash(output, level.start, at - level.start)});
-      }
-      level.members = 0;
-    };
-    auto extend_run = [&](uint32_t at, bool group) {
-      if (level.members == 0) level.start = at;
-      level.only_group = group && level.members == 0;
-      ++level.members;
-    };
-    const auto n = static_cast<uint32_t>(output.size());
-    uint32_t i = 0;
-    while (i < n) {
+    Level level{size_, 0, 0, false, 0};
+    for (uint32_t i = size_; i-- > 0;) {
       const Token& token = output[i];
+      const uint32_t origin = token.origin();
+      if (origin == syntax::kNoOrigin && is_leaf(token)) {
+        // Tokens built anew, most of the output: a stretch of them extends
+        // the run of this level, and they have no facts.
+        uint32_t first = i;
+        while (first > 0 && output[first - 1].origin() == syntax::kNoOrigin &&
+               is_leaf(output[first - 1])) {
+          --first;
+        }
+        fresh += i - first + 1;
+        unchanged = 0;
+        next_origin = syntax::kNoOrigin;
+        level.only_group = false;
+        level.members += i - first + 1;
+        level.start = first;
+        i = first;
+        continue;
+      }
+      uint8_t fact = 0;
+      if (origin < input_size && same_token(token, input[origin])) {
+        unchanged = 1 + (next_origin == origin + 1 ? unchanged : 0);
+        fact = kUnchanged;
+      } else {
+        unchanged = 0;
+      }
+      fresh = origin == syntax::kNoOrigin ? fresh + 1 : 0;
+      next_origin = origin;
       switch (token.kind()) {
-        case TokenKind::Open:
-          if (groups.fresh_hash(i) != 0) {
-            extend_run(i, true);
-            i += token.inner_size() + 2;
-            continue;
-          }
-          end_run(i);
-          levels.push_back(level);
-          level = {0, 0, false};
+        case TokenKind::Ident:
+        case TokenKind::Punct:
+        case TokenKind::Literal:
+          facts[i] = fact;
+          if (level.members != 0) end_run(level, runs_.size());
+          level.end = i;
           break;
-        case TokenKind::Close:
-          end_run(i);
-          if (!levels.empty()) {
+        case TokenKind::Open: {
+          const uint32_t size = token.inner_size() + 2;
+          facts[i] = unchanged >= size &&
+                             input[origin].inner_size() == token.inner_size()
+                         ? kUnchanged
+                         : 0;
+          if (levels.empty()) break;  // not a balanced stream
+          const uint32_t runs_inside = level.runs_before;
+          if (fresh >= size) {
+            facts[i] = kFreshGroup;
+            ++fresh_groups;
+            runs_.resize(runs_inside);
             level = levels.back();
             levels.pop_back();
+            level.only_group = level.members == 0;
+            ++level.members;
+            level.start = i;
+            break;
           }
+          if (level.members != 0) end_run(level, runs_.size());
+          level = levels.back();
+          levels.pop_back();
+          if (level.members != 0) end_run(level, runs_inside);
+          level.end = i;
+          break;
+        }
+        case TokenKind::Close:
+          levels.push_back(level);
+          level = {i, 0, 0, false, static_cast<uint32_t>(runs_.size())};
           break;
         case TokenKind::Absent:
-          end_run(i);
-          break;
-        default:
-          if (token.origin() == syntax::kNoOrigin) {
-            extend_run(i, false);
-          } else {
-            end_run(i);
-          }
+          if (level.members != 0) end_run(level, runs_.size());
+          level.end = i;
           break;
       }
-      ++i;
     }
-    end_run(n);
-    first_.reserve(runs_.size());
-    for (uint32_t k = 0; k < runs_.size(); ++k) {
-      FirstCopies::Slot& slot = first_.slot(runs_[k].hash);
+    if (level.members != 0) end_run(level, runs_.size());
+    group_copies_.reserve(fresh_groups);
+  }
+
+  // Ends the run of `level` if it is one, putting it at `at` in runs_.
+  void end_run(Level& level, size_t at) {
+    if (level.end - level.start >= kMinRunEntries &&
+        !(level.members == 1 && level.only_group)) {
+      runs_.push_back({});
+      for (size_t k = runs_.size() - 1; k > at; --k) runs_[k] = runs_[k - 1];
+      runs_[at] = {level.start, level.end, 0};
+    }
+    level.members = 0;
+  }
+
+  // Puts the runs in output order, marks where they start, and counts the
+  // copies of each. Runs of different lengths never repeat each other: only
+  // those whose length comes again are hashed and counted.
+  void count_runs() {
+    const auto count = static_cast<uint32_t>(runs_.size());
+    for (uint32_t k = 0; k < count / 2; ++k) {
+      const Run last = runs_[count - 1 - k];
+      runs_[count - 1 - k] = runs_[k];
+      runs_[k] = last;
+    }
+    FirstCopies lengths;
+    lengths.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
+      const Run& run = runs_[k];
+      facts_.bytes[run.start] |= kRunStart;
+      FirstCopies::Slot& slot = lengths.slot(run.end - run.start);
       if (slot.used) {
         ++slot.count;
       } else {
-        slot = {runs_[k].hash, k, 0, 1, true, false};
+        slot = {run.end - run.start, k, 0, 1, true, false};
+      }
+    }
+    run_copies_.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
+      Run& run = runs_[k];
+      if (lengths.slot(run.end - run.start).count < 2) continue;
+      run.hash = range_hash(output_, run.start, run.end - run.start);
+      FirstCopies::Slot& slot = run_copies_.slot(run.hash);
+      if (slot.used) {
+        ++slot.count;
+      } else {
+        slot = {run.hash, k, 0, 1, true, false};
       }
     }
   }
 
-  // Where the run that starts at output entry `start` ends, 0 if none does.
-  // Asked in output order.
-  [[nodiscard]] auto end(uint32_t start) -> uint32_t {
-    while (next_ < runs_.size() && runs_[next_].start < start) ++next_;
-    if (next_ == runs_.size() || runs_[next_].start != start) return 0;
-    return runs_[next_].end;
-  }
-
-  // The encoded index of the framed first copy of the run that end() just
-  // found, if it is a later copy of one.
-  [[nodiscard]] auto find() -> syntax::Optional<uint32_t> {
-    const Run& run = runs_[next_];
-    const FirstCopies::Slot& found = first_.slot(run.hash);
-    if (found.first == next_ || !found.encoded_yet) return syntax::nullopt;
-    const Run& first = runs_[found.first];
-    const uint32_t size = run.end - run.start;
-    if (first.end - first.start != size) return syntax::nullopt;
-    if (!same_entries(output_, first.start, run.start, size)) {
-      return syntax::nullopt;
+  auto write() -> syntax::Vector<VelkanToken> {
+    const Token* const output = output_.data();
+    const uint8_t* const facts = facts_.bytes;
+    syntax::Vector<VelkanToken> encoded;
+    encoded.reserve(size_ + 2 * runs_.size());
+    // The end of the framed run being written, 0 outside one.
+    uint32_t run_end = 0;
+    uint32_t next_run = 0;
+    uint32_t i = 0;
+    while (i < size_) {
+      if (run_end != 0 && i == run_end) {
+        encoded.push_back(entry_of_kind(VELKAN_KIND_RUN_END));
+        run_end = 0;
+      }
+      const uint8_t fact = facts[i];
+      if ((fact & kRunStart) != 0 && run_end == 0) {
+        while (runs_[next_run].start < i) ++next_run;
+        const Run& run = runs_[next_run];
+        if (run.hash != kAlone) {
+          FirstCopies::Slot& slot = run_copies_.slot(run.hash);
+          if (slot.first != next_run && slot.encoded_yet) {
+            const Run& first = runs_[slot.first];
+            const uint32_t size = run.end - run.start;
+            if (first.end - first.start == size &&
+                same_entries(output_, first.start, run.start, size)) {
+              encoded.push_back(repeat_of(slot.encoded));
+              i = run.end;
+              continue;
+            }
+          }
+          if (slot.first == next_run && slot.count >= 2) {
+            slot.encoded = static_cast<uint32_t>(encoded.size());
+            slot.encoded_yet = true;
+            encoded.push_back(entry_of_kind(VELKAN_KIND_RUN));
+            run_end = run.end;
+          }
+        }
+      }
+      const Token& token = output[i];
+      VelkanToken entry{};
+      if ((fact & kUnchanged) != 0) {
+        // A token, or a whole group, handed back as the host gave it.
+        entry.kind = VELKAN_KIND_REUSE;
+        entry.input_index = token.origin();
+        encoded.push_back(entry);
+        i += token.kind() == TokenKind::Open ? token.inner_size() + 2 : 1;
+        continue;
+      }
+      entry.span = token.span().handle();
+      switch (token.kind()) {
+        case TokenKind::Open: {
+          const uint32_t size = token.inner_size() + 2;
+          if ((fact & kFreshGroup) != 0 && repeat_group(i, size, encoded)) {
+            i += size;
+            continue;
+          }
+          entry.kind = VELKAN_KIND_OPEN;
+          entry.value = encode_delimiter(token.delimiter());
+          entry.open_span = token.open_span().handle();
+          entry.inner_len = token.inner_size();
+          break;
+        }
+        case TokenKind::Close:
+          entry.kind = VELKAN_KIND_CLOSE;
+          entry.value = encode_delimiter(token.delimiter());
+          break;
+        case TokenKind::Punct:
+          entry.kind = VELKAN_KIND_PUNCT;
+          entry.value = static_cast<uint8_t>(token.ch());
+          entry.flags =
+              token.spacing() == Spacing::Joint ? VELKAN_FLAG_JOINT : 0;
+          break;
+        case TokenKind::Ident:
+        case TokenKind::Literal: {
+          entry.kind = token.kind() == TokenKind::Ident ? VELKAN_KIND_IDENT
+                                                        : VELKAN_KIND_LITERAL;
+          const syntax::StringView text = token.text();
+          entry.text = text.empty() ? nullptr : text.data();
+          entry.text_len = static_cast<uint32_t>(text.size());
+          entry.flags = token.is_raw() ? VELKAN_FLAG_RAW : 0;
+          break;
+        }
+        case TokenKind::Absent:
+          // Not a token tree: nothing to hand back.
+          ++i;
+          continue;
+      }
+      encoded.push_back(entry);
+      ++i;
     }
-    return found.encoded;
+    if (run_end != 0) encoded.push_back(entry_of_kind(VELKAN_KIND_RUN_END));
+    return encoded;
   }
 
-  // Whether the run that end() just found is the first of several copies,
-  // to be framed from encoded entry `encoded` on.
-  auto frame(uint32_t encoded) -> bool {
-    FirstCopies::Slot& slot = first_.slot(runs_[next_].hash);
-    if (slot.first != next_ || slot.count < 2) return false;
-    slot.encoded = encoded;
-    slot.encoded_yet = true;
+  // Writes a repeat record for the group built anew of `size` entries at
+  // output entry `open` if an earlier copy of it was written; remembers it
+  // as the first copy otherwise.
+  auto repeat_group(uint32_t open, uint32_t size,
+                    syntax::Vector<VelkanToken>& encoded) -> bool {
+    const uint64_t hash = range_hash(output_, open, size);
+    FirstCopies::Slot& slot = group_copies_.slot(hash);
+    if (!slot.used) {
+      slot = {hash, open, static_cast<uint32_t>(encoded.size()), 1, true, true};
+      return false;
+    }
+    // A group already there with this hash is the first: it stays.
+    if (output_[slot.first].inner_size() + 2 != size ||
+        !same_entries(output_, slot.first, open, size)) {
+      return false;
+    }
+    encoded[slot.encoded].flags |= VELKAN_FLAG_KEEP;
+    encoded.push_back(repeat_of(slot.encoded));
     return true;
   }
 
- private:
-  // Fewer entries are cheaper to build than to clone.
-  static constexpr uint32_t kMinEntries = 3;
-
-  struct Run {
-    uint32_t start;
-    uint32_t end;
-    uint64_t hash;
-  };
+  static auto entry_of_kind(uint8_t kind) -> VelkanToken {
+    VelkanToken entry{};
+    entry.kind = kind;
+    return entry;
+  }
+  static auto repeat_of(uint32_t encoded) -> VelkanToken {
+    VelkanToken entry = entry_of_kind(VELKAN_KIND_REPEAT);
+    entry.input_index = encoded;
+    return entry;
+  }
 
   TokenSlice output_;
-  // In the order they start.
+  TokenSlice input_;
+  uint32_t size_;
+  Facts facts_;
+  // In output order once counted.
   syntax::Vector<Run> runs_;
-  // The run end() looks at.
-  uint32_t next_ = 0;
   // Per run hash, the first run with it (its index in runs_).
-  FirstCopies first_;
+  FirstCopies run_copies_;
+  // Per group hash, the first group built anew with it (its output index).
+  FirstCopies group_copies_;
 };
 
 }  // namespace
@@ -546,121 +716,7 @@ auto decode(const VelkanCall& call, syntax::TokenStream& into)
 
 auto encode(TokenSlice output, TokenSlice input)
     -> syntax::Vector<VelkanToken> {
-  const size_t n = output.size();
-  // unchanged_run[i]: how many entries from i on are unchanged input entries
-  // at consecutive origins. A group of size s is reusable whole when the run
-  // at its Open is at least s. Computed back to front in one pass.
-  syntax::Vector<uint32_t> unchanged_run(n + 1, 0);
-  for (size_t i = n; i-- > 0;) {
-    const Token& token = output[i];
-    const uint32_t origin = token.origin();
-    if (origin < input.size() && token.same_as(input[origin])) {
-      const bool next_follows =
-          i + 1 < n && output[i + 1].origin() == origin + 1;
-      unchanged_run[i] = 1 + (next_follows ? unchanged_run[i + 1] : 0);
-    }
-  }
-
-  RepeatedGroups repeated(output);
-  RepeatedRuns runs(output, repeated);
-  syntax::Vector<VelkanToken> encoded;
-  encoded.reserve(n);
-  // The end of the framed run being encoded, 0 outside one.
-  uint32_t run_end = 0;
-  size_t i = 0;
-  while (i < n) {
-    if (run_end != 0 && i == run_end) {
-      VelkanToken end{};
-      end.kind = VELKAN_KIND_RUN_END;
-      encoded.push_back(end);
-      run_end = 0;
-    }
-    const auto index = static_cast<uint32_t>(i);
-    const uint32_t end = run_end == 0 ? runs.end(index) : 0;
-    if (end != 0) {
-      VelkanToken entry{};
-      if (const syntax::Optional<uint32_t> first = runs.find()) {
-        entry.kind = VELKAN_KIND_REPEAT;
-        entry.input_index = *first;
-        encoded.push_back(entry);
-        i = end;
-        continue;
-      }
-      if (runs.frame(static_cast<uint32_t>(encoded.size()))) {
-        entry.kind = VELKAN_KIND_RUN;
-        encoded.push_back(entry);
-        run_end = end;
-      }
-    }
-    const Token& token = output[i];
-    VelkanToken entry{};
-    entry.span = token.span().handle();
-    switch (token.kind()) {
-      case TokenKind::Open: {
-        const size_t size = size_t{token.inner_size()} + 2;
-        if (unchanged_run[i] >= size &&
-            input[token.origin()].inner_size() == token.inner_size()) {
-          entry = {};
-          entry.kind = VELKAN_KIND_REUSE;
-          entry.input_index = token.origin();
-          encoded.push_back(entry);
-          i += size;
-          continue;
-        }
-        if (const syntax::Optional<uint32_t> first = repeated.find(index)) {
-          encoded[*first].flags |= VELKAN_FLAG_KEEP;
-          entry = {};
-          entry.kind = VELKAN_KIND_REPEAT;
-          entry.input_index = *first;
-          encoded.push_back(entry);
-          i += size;
-          continue;
-        }
-        repeated.remember(index, static_cast<uint32_t>(encoded.size()));
-        entry.kind = VELKAN_KIND_OPEN;
-        entry.value = encode_delimiter(token.delimiter());
-        entry.open_span = token.open_span().handle();
-        entry.inner_len = token.inner_size();
-        break;
-      }
-      case TokenKind::Close:
-        entry.kind = VELKAN_KIND_CLOSE;
-        entry.value = encode_delimiter(token.delimiter());
-        break;
-      case TokenKind::Ident:
-      case TokenKind::Punct:
-      case TokenKind::Literal:
-        if (unchanged_run[i] >= 1) {
-          entry = {};
-          entry.kind = VELKAN_KIND_REUSE;
-          entry.input_index = token.origin();
-        } else if (token.kind() == TokenKind::Punct) {
-          entry.kind = VELKAN_KIND_PUNCT;
-          entry.value = static_cast<uint8_t>(token.ch());
-          entry.flags =
-              token.spacing() == Spacing::Joint ? VELKAN_FLAG_JOINT : 0;
-        } else {
-          entry.kind = token.kind() == TokenKind::Ident ? VELKAN_KIND_IDENT
-                                                        : VELKAN_KIND_LITERAL;
-          entry.text = token.text().empty() ? nullptr : token.text().data();
-          entry.text_len = static_cast<uint32_t>(token.text().size());
-          entry.flags = token.is_raw() ? VELKAN_FLAG_RAW : 0;
-        }
-        break;
-      case TokenKind::Absent:
-        // Not a token tree: nothing to hand back.
-        ++i;
-        continue;
-    }
-    encoded.push_back(entry);
-    ++i;
-  }
-  if (run_end != 0) {
-    VelkanToken end{};
-    end.kind = VELKAN_KIND_RUN_END;
-    encoded.push_back(end);
-  }
-  return encoded;
+  return Encoder(output, input).encode();
 }
 
 auto run_call(const VelkanCall* call, VelkanOutput* out, Transform transform,

@@ -21,7 +21,7 @@ namespace velkan::bridge {
 
 // Encodes `output`. An entry that still equals the `input` entry at its
 // origin becomes a reuse record, and so does a whole group whose entries all
-// do and follow each other in the input. One linear pass.
+// do and follow each other in the input. Linear in the output's size.
 [[nodiscard]] auto encode(syntax::TokenSlice output, syntax::TokenSlice input)
     -> syntax::Vector<VelkanToken>;
 
