@@ -304,6 +304,9 @@ struct Run {
 // A range hash is never 0.
 constexpr uint64_t kAlone = 0;
 
+// A place kept in the list of runs that no run filled.
+constexpr Run kNoRun = {0, 0, kAlone};
+
 // Fewer entries are cheaper to build than to clone.
 constexpr uint32_t kMinRunEntries = 3;
 
@@ -346,14 +349,19 @@ class Encoder {
     bool only_group;  // its one member is a group
     // How many runs were found before this level's group was entered.
     uint32_t runs_before;
+    // While a group inside this level is walked: the place in runs_ kept
+    // for the run this level has after it, kNoPlace if it has none.
+    uint32_t kept;
   };
+  static constexpr uint32_t kNoPlace = 0xffff'ffffu;
 
   // Entries from the back. Unchanged entries at consecutive origins and
   // entries without an origin are counted in streaks, so that a group is
   // judged at its Open from the streaks that start there. Runs are found
-  // per level; a group is only known to be built anew at its Open, so what
-  // was found inside it is dropped then, and the run after it goes in
-  // place before the runs found inside (runs_ is in descending order).
+  // per level, into runs_ in descending order. A group is only known to be
+  // built anew at its Open: what was found inside it is dropped then, and
+  // the run after it either goes on through it or ends there, in the place
+  // kept for it at the Close, ahead of the runs found inside.
   void find_facts() {
     const Token* const output = output_.data();
     const Token* const input = input_.data();
@@ -364,7 +372,7 @@ class Encoder {
     uint32_t next_origin = 0;  // of the entry after this one
     uint32_t fresh_groups = 0;
     syntax::Vector<Level> levels;
-    Level level{size_, 0, 0, false, 0};
+    Level level{size_, 0, 0, false, 0, kNoPlace};
     for (uint32_t i = size_; i-- > 0;) {
       const Token& token = output[i];
       const uint32_t origin = token.origin();
@@ -399,7 +407,7 @@ class Encoder {
         case TokenKind::Punct:
         case TokenKind::Literal:
           facts[i] = fact;
-          if (level.members != 0) end_run(level, runs_.size());
+          if (level.members != 0) end_run(level);
           level.end = i;
           break;
         case TokenKind::Open: {
@@ -413,56 +421,74 @@ class Encoder {
           if (fresh >= size) {
             facts[i] = kFreshGroup;
             ++fresh_groups;
-            runs_.resize(runs_inside);
             level = levels.back();
             levels.pop_back();
+            // The run after the group goes on through it.
+            runs_.resize(level.kept != kNoPlace ? level.kept : runs_inside);
+            level.kept = kNoPlace;
             level.only_group = level.members == 0;
             ++level.members;
             level.start = i;
             break;
           }
-          if (level.members != 0) end_run(level, runs_.size());
+          if (level.members != 0) end_run(level);
           level = levels.back();
           levels.pop_back();
-          if (level.members != 0) end_run(level, runs_inside);
+          if (level.kept != kNoPlace) {
+            if (is_run(level))
+              runs_[level.kept] = {level.start, level.end, kAlone};
+            level.kept = kNoPlace;
+            level.members = 0;
+          }
           level.end = i;
           break;
         }
         case TokenKind::Close:
+          if (level.members != 0) {
+            level.kept = static_cast<uint32_t>(runs_.size());
+            runs_.push_back(kNoRun);
+          }
           levels.push_back(level);
-          level = {i, 0, 0, false, static_cast<uint32_t>(runs_.size())};
+          level = {i,       0, 0, false, static_cast<uint32_t>(runs_.size()),
+                   kNoPlace};
           break;
         case TokenKind::Absent:
-          if (level.members != 0) end_run(level, runs_.size());
+          if (level.members != 0) end_run(level);
           level.end = i;
           break;
       }
     }
-    if (level.members != 0) end_run(level, runs_.size());
+    if (level.members != 0) end_run(level);
     group_copies_.reserve(fresh_groups);
   }
 
-  // Ends the run of `level` if it is one, putting it at `at` in runs_.
-  void end_run(Level& level, size_t at) {
-    if (level.end - level.start >= kMinRunEntries &&
-        !(level.members == 1 && level.only_group)) {
-      runs_.push_back({});
-      for (size_t k = runs_.size() - 1; k > at; --k) runs_[k] = runs_[k - 1];
-      runs_[at] = {level.start, level.end, 0};
-    }
+  [[nodiscard]] static auto is_run(const Level& level) -> bool {
+    return level.end - level.start >= kMinRunEntries &&
+           !(level.members == 1 && level.only_group);
+  }
+
+  // Ends the run of `level`, if it is one, as the last found.
+  void end_run(Level& level) {
+    if (is_run(level)) runs_.push_back({level.start, level.end, kAlone});
     level.members = 0;
   }
 
-  // Puts the runs in output order, marks where they start, and counts the
-  // copies of each. Runs of different lengths never repeat each other: only
-  // those whose length comes again are hashed and counted.
+  // Puts the runs in output order without the places kept for none, marks
+  // where they start, and counts the copies of each. Runs of different
+  // lengths never repeat each other: only those whose length comes again
+  // are hashed and counted.
   void count_runs() {
-    const auto count = static_cast<uint32_t>(runs_.size());
-    for (uint32_t k = 0; k < count / 2; ++k) {
-      const Run last = runs_[count - 1 - k];
-      runs_[count - 1 - k] = runs_[k];
+    const auto found = static_cast<uint32_t>(runs_.size());
+    for (uint32_t k = 0; k < found / 2; ++k) {
+      const Run last = runs_[found - 1 - k];
+      runs_[found - 1 - k] = runs_[k];
       runs_[k] = last;
     }
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < found; ++k) {
+      if (runs_[k].end != kNoRun.end) runs_[count++] = runs_[k];
+    }
+    runs_.resize(count);
     FirstCopies lengths;
     lengths.reserve(count);
     for (uint32_t k = 0; k < count; ++k) {

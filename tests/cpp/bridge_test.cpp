@@ -315,6 +315,32 @@ TEST(BridgeTest, ReuseRecordsCoverUnchangedTreesAndWholeGroups) {
     cases.push_back({"runs", std::move(out),
                      "[ : : core ] R3 P0 R3 : : core O R9 P0 C R4 a b R4 a b"});
   }
+  {
+    // A run right after a group that holds one, found after the runs
+    // inside it, still repeats the first in output order; a run goes on
+    // through a group built anew.
+    TokenStream out;
+    const Span here = Span::call_site();
+    const auto run = [&] {
+      out.push(Token::punct(':', syntax::Spacing::Joint, here));
+      out.push(Token::punct(':', syntax::Spacing::Alone, here));
+      out.push(Token::ident("core", here));
+    };
+    out.open_group(all[8]);
+    out.push(all[9]);
+    run();
+    out.close_group(all[12]);
+    run();
+    out.push(all[3]);
+    run();
+    for (int copy = 0; copy < 2; ++copy) {
+      out.push(all[4]);
+      out.push(Token::ident("a", here));
+      out.push_group(syntax::Delimiter::Parenthesis, here, {});
+    }
+    cases.push_back({"runs around groups", std::move(out),
+                     "O R9 [ : : core ] C P2 R3 P2 R4 [ a O C ] R4 P12"});
+  }
   for (const Case& c : cases) {
     EXPECT_EQ(shape(velkan::bridge::encode(c.output.entries(), all)), c.shape)
         << c.name;
