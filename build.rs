@@ -32,23 +32,28 @@ use std::time::Duration;
 /// build of a user's crate wants it optimised, whatever cargo's profile.
 /// What an expansion spends its time in (the token stream, the parser's
 /// cursor, paths, quoting, the printer, the bridge) is marked `hot` in the
-/// source list and compiled at HOT_LEVEL; the rest at COLD_LEVEL, which
-/// costs the compiler about half as much for its own code and the expansion
-/// nothing measurable. -O0 would cost it much more: the parser and the
-/// rewrite walk every body. Figures: bench/README.md. CXXFLAGS can override
-/// both.
+/// source list and compiled with more of the optimiser than the rest: at
+/// HOT_LEVEL and COLD_LEVEL, or with GCC at the levels and passes below. The
+/// cold level costs the compiler about half as much for its own code and the
+/// expansion little. -O0 would cost it much more: the parser and the rewrite
+/// walk every body. Figures: bench/README.md. CXXFLAGS can override both.
 const HOT_LEVEL: &str = "-O2";
 const COLD_LEVEL: &str = "-O1";
 /// With GCC, hot code gets -O1 and, on top of it, the passes of -O2 that the
 /// expansion gains from (inlining, the IPA passes, PRE, sibling calls, loop
-/// optimisation, alignment), and cold code -O1 with two of them; each level
+/// optimisation, alignment), and cold code -Og with two of them; each level
 /// leaves out passes that the engine's code costs GCC much to run and gains
 /// the expansion nothing. Measured with bench/flag_search.sh, g++ 12, pass by
 /// pass and then the set, against -O2 less its ten costliest passes: the
 /// compiler 12% fewer instructions, the expansion 0.8% fewer instructions
-/// and 4% less time. CXXFLAGS comes after these and can turn any pass on or
-/// off. Clang names its passes otherwise and is given none of these.
+/// and 4% less time. Cold code at -Og rather than -O1 then cost the compiler
+/// 6.5% fewer instructions and the engine 11% more (the walkers moved to the
+/// hot code): the cold build is what the crate's users pay most for, and
+/// the engine is about a sixth of the compiler's time in an expansion.
+/// CXXFLAGS comes after these and can turn any pass on or off. Clang names
+/// its passes otherwise and is given none of these.
 const GCC_HOT_LEVEL: &str = "-O1";
+const GCC_COLD_LEVEL: &str = "-Og";
 const GCC_HOT_PASSES: &[&str] = &[
     "-finline-small-functions",
     "-finline-functions",
@@ -838,7 +843,7 @@ fn start_compile(
         command.arg(GCC_HOT_LEVEL);
         add_flags(&mut command, GCC_HOT_PASSES);
     } else {
-        command.arg(level);
+        command.arg(GCC_COLD_LEVEL);
         add_flags(&mut command, GCC_COLD_PASSES);
     }
     add_args(&mut command, user_flags);
