@@ -31,16 +31,6 @@ auto punct(char ch) -> Token {
   return Token::punct(ch, Spacing::Alone, Span::call_site());
 }
 
-// The path of one identifier, which keeps its token.
-auto path_of(syntax::Arena& arena, const syntax::Ident& ident)
-    -> syntax::Path* {
-  auto* path = arena.make<syntax::Path>();
-  auto* segment = arena.make<syntax::PathSegment>();
-  segment->ident = ident;
-  path->segments.pairs.push_back(arena, {segment, {}});
-  return path;
-}
-
 auto path_expr(syntax::Arena& arena, syntax::Path* path) -> syntax::ExprPath* {
   auto* expr = arena.make<syntax::ExprPath>();
   expr->path = path;
@@ -49,7 +39,7 @@ auto path_expr(syntax::Arena& arena, syntax::Path* path) -> syntax::ExprPath* {
 
 auto name_expr(syntax::Arena& arena, const syntax::Ident& ident)
     -> syntax::ExprPath* {
-  return path_expr(arena, path_of(arena, ident));
+  return path_expr(arena, make_ident_path(arena, ident));
 }
 
 auto binding(syntax::Arena& arena, const Token& mut_kw,
@@ -242,14 +232,6 @@ auto typed_let(syntax::Arena& arena, syntax::Pat* pat, syntax::Type* ty,
   return local;
 }
 
-auto unit_type(syntax::Arena& arena) -> syntax::TypeTuple* {
-  Span span = Span::call_site();
-  auto* unit = arena.make<syntax::TypeTuple>();
-  unit->paren_open = Token::open(Delimiter::Parenthesis, span, span);
-  unit->paren_close = Token::close(Delimiter::Parenthesis, span);
-  return unit;
-}
-
 // `if let ::core::option::Option::Some(__ret) =
 // ::core::option::Option::None::<ret> { #[allow(unreachable_code)] return
 // __ret; }`, which never runs: it ties the async block's output to the
@@ -267,14 +249,10 @@ auto declare_output(syntax::Arena& arena, syntax::Type* ret,
   some->paren_close = Token::close(Delimiter::Parenthesis, span);
 
   // `None::<ret>`: the turbofish's second `:` is joint with the `<`.
-  auto* args = arena.make<syntax::AngleBracketedArgs>();
+  syntax::AngleBracketedArgs* args =
+      make_angle_bracketed(arena, make_type_arg(arena, ret), Spacing::Alone);
   args->colon2 = {Token::punct(':', Spacing::Joint, span),
                   Token::punct(':', Spacing::Joint, span)};
-  args->lt = punct('<');
-  auto* arg = arena.make<syntax::GenericArgType>();
-  arg->ty = ret;
-  args->args.pairs.push_back(arena, {arg, {}});
-  args->gt = punct('>');
   syntax::Path* none =
       make_path(arena, true, {"core", "option", "Option", "None"}, span);
   none->segments.pairs.back().value->arguments = args;
@@ -364,7 +342,7 @@ void transform_block(Context context, const syntax::Signature& sig,
     append(decls);
     auto* wild = arena.make<syntax::PatWild>();
     wild->underscore = keyword("_");
-    inner.push_back(arena, typed_let(arena, wild, unit_type(arena),
+    inner.push_back(arena, typed_let(arena, wild, make_unit_type(arena),
                                      moved_statements(arena, block)));
   } else if (contains_associated_type_impl_trait(context, *declared)) {
     if (sig.inputs.empty()) {

@@ -53,15 +53,52 @@ auto make_path(syntax::Arena& arena, bool leading_colon,
   return path;
 }
 
-auto make_type_path(syntax::Arena& arena, const syntax::Ident& ident)
-    -> syntax::TypePath* {
+auto make_ident_path(syntax::Arena& arena, const syntax::Ident& ident)
+    -> syntax::Path* {
   auto* path = arena.make<syntax::Path>();
   auto* segment = arena.make<syntax::PathSegment>();
   segment->ident = ident;
-  path->segments.push(arena, segment, {});
+  path->segments.pairs.push_back(arena, {segment, {}});
+  return path;
+}
+
+auto make_type_path(syntax::Arena& arena, const syntax::Ident& ident)
+    -> syntax::TypePath* {
   auto* type = arena.make<syntax::TypePath>();
-  type->path = path;
+  type->path = make_ident_path(arena, ident);
   return type;
+}
+
+auto make_unit_type(syntax::Arena& arena) -> syntax::TypeTuple* {
+  Span span = Span::call_site();
+  auto* unit = arena.make<syntax::TypeTuple>();
+  unit->paren_open = Token::open(Delimiter::Parenthesis, span, span);
+  unit->paren_close = Token::close(Delimiter::Parenthesis, span);
+  return unit;
+}
+
+auto make_angle_bracketed(syntax::Arena& arena, syntax::GenericArgument* arg,
+                          Spacing gt_spacing) -> syntax::AngleBracketedArgs* {
+  Span span = Span::call_site();
+  auto* args = arena.make<syntax::AngleBracketedArgs>();
+  args->lt = Token::punct('<', Spacing::Alone, span);
+  args->args.pairs.push_back(arena, {arg, Token()});
+  args->gt = Token::punct('>', gt_spacing, span);
+  return args;
+}
+
+auto make_type_arg(syntax::Arena& arena, syntax::Type* type)
+    -> syntax::GenericArgType* {
+  auto* arg = arena.make<syntax::GenericArgType>();
+  arg->ty = type;
+  return arg;
+}
+
+auto make_trait_bound(syntax::Arena& arena, syntax::Path* path)
+    -> syntax::TraitBound* {
+  auto* bound = arena.make<syntax::TraitBound>();
+  bound->path = path;
+  return bound;
 }
 
 auto make_lifetime_bound(syntax::Arena& arena, syntax::Lifetime lifetime)

@@ -18,10 +18,25 @@ namespace velkan::fragments {
 [[nodiscard]] auto make_path(syntax::Arena& arena, bool leading_colon,
                              std::initializer_list<syntax::StringView> segments,
                              syntax::Span span) -> syntax::Path*;
+// The path of one identifier, which keeps its token.
+[[nodiscard]] auto make_ident_path(syntax::Arena& arena,
+                                   const syntax::Ident& ident) -> syntax::Path*;
 // The type path of one identifier, the identifier keeping its span.
 [[nodiscard]] auto make_type_path(syntax::Arena& arena,
                                   const syntax::Ident& ident)
     -> syntax::TypePath*;
+// `()` at the call site.
+[[nodiscard]] auto make_unit_type(syntax::Arena& arena) -> syntax::TypeTuple*;
+// `<arg>` after a path segment, at the call site; `>` has `gt_spacing`
+// (Joint where another `>` follows it, as the lexer has `>>`).
+[[nodiscard]] auto make_angle_bracketed(syntax::Arena& arena,
+                                        syntax::GenericArgument* arg,
+                                        syntax::Spacing gt_spacing)
+    -> syntax::AngleBracketedArgs*;
+[[nodiscard]] auto make_type_arg(syntax::Arena& arena, syntax::Type* type)
+    -> syntax::GenericArgType*;
+[[nodiscard]] auto make_trait_bound(syntax::Arena& arena, syntax::Path* path)
+    -> syntax::TraitBound*;
 [[nodiscard]] auto make_lifetime_bound(syntax::Arena& arena,
                                        syntax::Lifetime lifetime)
     -> syntax::LifetimeBound*;

@@ -12,7 +12,6 @@
 
 namespace velkan {
 
-using syntax::Delimiter;
 using syntax::Spacing;
 using syntax::Span;
 using syntax::Token;
@@ -74,32 +73,6 @@ auto take_colon(Token& colon, Span otherwise) -> Span {
 
 // ------------------------------------------------------------ signature
 
-// `<arg>` after a path segment, at the call site; `>` is Joint where another
-// `>` follows it (`>>`), as the lexer has it.
-auto angle_bracketed(syntax::Arena& arena, syntax::GenericArgument* arg,
-                     Spacing gt_spacing) -> syntax::AngleBracketedArgs* {
-  Span span = Span::call_site();
-  auto* args = arena.make<syntax::AngleBracketedArgs>();
-  args->lt = Token::punct('<', Spacing::Alone, span);
-  args->args.pairs.push_back(arena, {arg, Token()});
-  args->gt = Token::punct('>', gt_spacing, span);
-  return args;
-}
-
-auto type_arg(syntax::Arena& arena, syntax::Type* type)
-    -> syntax::GenericArgType* {
-  auto* arg = arena.make<syntax::GenericArgType>();
-  arg->ty = type;
-  return arg;
-}
-
-auto trait_bound(syntax::Arena& arena, syntax::Path* path)
-    -> syntax::TraitBound* {
-  auto* bound = arena.make<syntax::TraitBound>();
-  bound->path = path;
-  return bound;
-}
-
 // `::core::pin::Pin<Box<dyn ::core::future::Future<Output = output> +
 // ::core::marker::Send + 'velkan>>` (without `::core::marker::Send +` under
 // `?Send`), every token but those of `output` at the call site. Built as the
@@ -116,16 +89,16 @@ auto boxed_future(syntax::Arena& arena, syntax::Type* output, bool not_send)
   syntax::Path* future =
       make_path(arena, true, {"core", "future", "Future"}, span);
   future->segments.pairs.back().value->arguments =
-      angle_bracketed(arena, binding, Spacing::Alone);
+      make_angle_bracketed(arena, binding, Spacing::Alone);
 
   auto* object = arena.make<syntax::TypeTraitObject>();
   object->dyn_kw = Token::ident("dyn", span);
-  object->bounds.push(arena, trait_bound(arena, future), plus);
+  object->bounds.push(arena, make_trait_bound(arena, future), plus);
   if (!not_send) {
     object->bounds.push(
         arena,
-        trait_bound(arena,
-                    make_path(arena, true, {"core", "marker", "Send"}, span)),
+        make_trait_bound(
+            arena, make_path(arena, true, {"core", "marker", "Send"}, span)),
         plus);
   }
   object->bounds.push(arena, make_lifetime_bound(arena, velkan_lifetime(span)),
@@ -133,13 +106,13 @@ auto boxed_future(syntax::Arena& arena, syntax::Type* output, bool not_send)
 
   syntax::Path* box = make_path(arena, false, {"Box"}, span);
   box->segments.pairs.back().value->arguments =
-      angle_bracketed(arena, type_arg(arena, object), Spacing::Joint);
+      make_angle_bracketed(arena, make_type_arg(arena, object), Spacing::Joint);
   auto* boxed = arena.make<syntax::TypePath>();
   boxed->path = box;
 
   syntax::Path* pin = make_path(arena, true, {"core", "pin", "Pin"}, span);
   pin->segments.pairs.back().value->arguments =
-      angle_bracketed(arena, type_arg(arena, boxed), Spacing::Alone);
+      make_angle_bracketed(arena, make_type_arg(arena, boxed), Spacing::Alone);
   auto* pinned = arena.make<syntax::TypePath>();
   pinned->path = pin;
   return pinned;
@@ -192,10 +165,12 @@ auto self_predicate(syntax::Arena& arena, const InferredBounds& bounds)
       type_predicate(arena, syntax::Ident{Token::ident("Self", span)}, span);
   Token plus = Token::punct('+', Spacing::Alone, span);
   for (InferredBound bound : bounds) {
-    auto* trait = arena.make<syntax::TraitBound>();
-    trait->path =
-        make_path(arena, true, {"core", "marker", bound.as_str()}, span);
-    predicate->bounds.push(arena, trait, plus);
+    predicate->bounds.push(
+        arena,
+        make_trait_bound(
+            arena,
+            make_path(arena, true, {"core", "marker", bound.as_str()}, span)),
+        plus);
   }
   predicate->bounds.push(
       arena, make_lifetime_bound(arena, velkan_lifetime(span)), plus);
@@ -317,10 +292,7 @@ void transform_sig(Context context, syntax::Signature& sig, bool has_self,
     Span span = Span::call_site();
     ret->arrow = {Token::punct('-', Spacing::Joint, span),
                   Token::punct('>', Spacing::Alone, span)};
-    auto* unit = arena.make<syntax::TypeTuple>();
-    unit->paren_open = Token::open(Delimiter::Parenthesis, span, span);
-    unit->paren_close = Token::close(Delimiter::Parenthesis, span);
-    output = unit;
+    output = make_unit_type(arena);
   }
   ret->ty = boxed_future(arena, output, not_send);
   sig.output = ret;
