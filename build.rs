@@ -130,17 +130,17 @@ const LIBRARY: &str = "velkan_engine";
 /// which is about three times as much). With one job that means one unit a
 /// level; with many, one unit more whenever it shortens the longest job by
 /// more than a third of what it adds to the total.
-const CPU_PER_WALL: u64 = 3;
+const CPU_PER_WALL: usize = 3;
 /// Bounds the search for the best count of units.
 const MAX_UNITS: usize = 16;
 
 /// The cost of a source the list gives none for, per KB of its text (the
 /// list's costs are in tenths of a billion compiler instructions).
-const COST_PER_KB: u64 = 1;
+const COST_PER_KB: usize = 1;
 /// What every unit costs besides its sources' costs: the headers (0.6 G
 /// instructions) and some of the header code its sources share, which a
 /// unit compiles once (fitted to the units measured: 0.7 G in all).
-const UNIT_COST: u64 = 7;
+const UNIT_COST: usize = 7;
 
 /// What the engine needs of the compiler, with no header heavier than
 /// <type_traits>: concepts and requires-expressions, consteval, and a C++20
@@ -186,7 +186,8 @@ struct CppFile {
     path: PathBuf,
     /// A unit's object file, its compiler's log beside it (none for a source).
     object: PathBuf,
-    /// Compiled at HOT_LEVEL rather than COLD_LEVEL.
+    /// Compiled as hot code rather than cold (HOT_LEVEL, or with GCC
+    /// GCC_HOT_LEVEL and its passes).
     hot: bool,
     /// What compiling it costs: a source's from the list (estimated from its
     /// size when the list gives none), a unit's with its headers.
@@ -472,7 +473,7 @@ fn read_source_list(root: &Path, list: &Path) -> Vec<CppFile> {
         let cost = match cost {
             Some(cost) => cost,
             None => match fs::metadata(&path) {
-                Ok(metadata) => metadata.len() as usize / 1024 * COST_PER_KB as usize,
+                Ok(metadata) => metadata.len() as usize / 1024 * COST_PER_KB,
                 Err(_) => 0,
             },
         };
@@ -573,8 +574,8 @@ fn find_compiler(cxx: Vec<String>, cxxflags: &[String], out_dir: &Path) -> Vec<S
     ))
 }
 
-/// Whether `compiler` is GCC, the one the passes turned off above are named
-/// for: Clang and Intel's compilers define `__GNUC__` too. Preprocessing a
+/// Whether `compiler` is GCC, the one GCC_HOT_LEVEL, GCC_COLD_LEVEL and
+/// their passes are for: Clang and Intel's compilers define `__GNUC__` too. Preprocessing a
 /// line costs it a tenth of the probe.
 fn is_gcc(compiler: &[String], out_dir: &Path) -> bool {
     let source = out_dir.join("compiler_id.cpp");
@@ -641,7 +642,7 @@ fn plan_units(sources: &mut [CppFile], jobs: usize) -> (usize, Vec<usize>) {
             for i in 0..costs.len() {
                 total += costs[i];
             }
-            let cost = CPU_PER_WALL as usize * longest_job(&costs, jobs) + total;
+            let cost = CPU_PER_WALL * longest_job(&costs, jobs) + total;
             if cost < best_cost {
                 best_cost = cost;
                 best = (hot_units, cold_units);
@@ -677,10 +678,7 @@ fn deal(
     hot_units: usize,
     cold_units: usize,
 ) -> Vec<usize> {
-    let mut costs = Vec::new();
-    for _ in 0..hot_units + cold_units {
-        costs.push(UNIT_COST as usize);
-    }
+    let mut costs = vec![UNIT_COST; hot_units + cold_units];
     for k in 0..order.len() {
         let source = &mut sources[order[k]];
         let (first, end) =
@@ -790,7 +788,9 @@ fn compile_all(
                     Err(e) => Err(e),
                 },
             };
-            note_end(unit, status, &mut failures);
+            if let Err(output) = outcome(status, &unit.object.with_extension("log")) {
+                failures.push_str(&compile_failure(unit, &output));
+            }
             unit.compiler = None;
             running -= 1;
             finished = true;
@@ -805,22 +805,6 @@ fn compile_all(
     }
 }
 
-/// Adds to `failures` why `unit`'s compiler failed, if it did, from how it
-/// ended (`status`).
-fn note_end(unit: &CppFile, status: io::Result<ExitStatus>, failures: &mut String) {
-    match status {
-        Ok(status) if status.success() => {}
-        Ok(_) => {
-            let log = read_log(&unit.object.with_extension("log"));
-            failures.push_str(&compile_failure(unit, &log));
-        }
-        Err(e) => {
-            let output = format!("waiting for it: {e}");
-            failures.push_str(&compile_failure(unit, &output));
-        }
-    }
-}
-
 /// Starts the compiler on `unit`, its output to the unit's log. The user's
 /// flags come last so that they win (a later -O0 overrides ours).
 fn start_compile(
@@ -830,7 +814,6 @@ fn start_compile(
     user_flags: &[String],
     unit: &CppFile,
 ) -> Result<Child, String> {
-    let level = if unit.hot { HOT_LEVEL } else { COLD_LEVEL };
     let mut command = command(compiler);
     add_flags(&mut command, FLAGS);
     for i in 0..INCLUDE_DIRS.len() {
@@ -838,8 +821,8 @@ fn start_compile(
         command.arg("-I").arg(&dir);
     }
     if !gcc {
-        command.arg(level);
-    } else if level == HOT_LEVEL {
+        command.arg(if unit.hot { HOT_LEVEL } else { COLD_LEVEL });
+    } else if unit.hot {
         command.arg(GCC_HOT_LEVEL);
         add_flags(&mut command, GCC_HOT_PASSES);
     } else {
@@ -862,9 +845,7 @@ fn start_compile(
 /// for.
 fn command(words: &[String]) -> ManuallyDrop<Command> {
     let mut command = ManuallyDrop::new(Command::new(&words[0]));
-    for i in 1..words.len() {
-        command.arg(&words[i]);
-    }
+    add_args(&mut command, &words[1..]);
     command
 }
 
@@ -905,7 +886,13 @@ fn start(command: &mut Command, log: &Path) -> Result<Child, String> {
 /// it could not start).
 fn run(command: &mut Command, log: &Path) -> Result<(), String> {
     let mut child = ManuallyDrop::new(start(command, log)?);
-    match child.wait() {
+    outcome(child.wait(), log)
+}
+
+/// How a command whose output went to `log` ended (`status`): on failure,
+/// that output (or why it could not be waited for).
+fn outcome(status: io::Result<ExitStatus>, log: &Path) -> Result<(), String> {
+    match status {
         Ok(status) if status.success() => Ok(()),
         Ok(_) => Err(read_log(log)),
         Err(e) => Err(format!("waiting for it: {e}")),
