@@ -16,6 +16,7 @@
 # JOBS the parallel compiles (default 4).
 set -euo pipefail
 count=$(cd "$(dirname "$0")" && pwd)/count_instructions.sh
+unit_class=$(cd "$(dirname "$0")" && pwd)/unit_class.sh
 repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cxx=${CXX:-c++}
 jobs=${JOBS:-4}
@@ -32,8 +33,6 @@ WRAPPER
 chmod +x "$work/cxx"
 CXX="$work/cxx" CARGO_TARGET_DIR="$work/target" CARGO_INCREMENTAL=0 CARGO_BUILD_JOBS=${CARGO_JOBS:-5} \
   cargo build --quiet --lib
-# A unit is hot when its sources are (it includes only sources of one level).
-grep -v '^#' engine_sources.txt | awk 'NF && $2 == "hot" {print $1}' > "$work/hot.list"
 mkdir -p "$work/units"
 n=0
 for run in "$work"/run.*; do
@@ -48,10 +47,7 @@ for run in "$work"/run.*; do
     case ${args[i]} in -c) ;; -o) i=$((i + 1)) ;; *engine_unit_*.cpp) ;; *) kept+=("${args[i]}") ;; esac
   done
   printf '%s\0' "${kept[@]}" > "$work/units/unit_$n.args"
-  kind=cold
-  first=$(sed -n 's|^#include "'"$repo"'/\(.*\)"$|\1|p' "$source" | head -1)
-  grep -qxF "$first" "$work/hot.list" && kind=hot
-  echo "$kind" > "$work/units/unit_$n.kind"
+  "$unit_class" "$repo" "$source" > "$work/units/unit_$n.kind"
   n=$((n + 1))
 done
 [ "$n" -gt 0 ] || { echo "no engine units in the cargo build" >&2; exit 1; }

@@ -14,20 +14,19 @@
 # usage: [JOBS=4] bench/unit_costs.sh [REPO]   (default: this checkout)
 set -euo pipefail
 count=$(cd "$(dirname "$0")" && pwd)/count_instructions.sh
+unit_class=$(cd "$(dirname "$0")" && pwd)/unit_class.sh
 repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cxx=${CXX:-c++}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$repo"
-grep -v '^#' engine_sources.txt | awk 'NF && $2 == "hot" {print $1}' > "$work/hot.list"
 : > "$work/empty.cpp"
 cat > "$work/cxx" <<WRAPPER
 #!/bin/bash
 unit=
 for arg in "\$@"; do case \$arg in */engine_unit_*.cpp) unit=\$arg;; esac; done
 [ -n "\$unit" ] || exec $cxx "\$@"
-first=\$(sed -n 's|^#include "$repo/\\(.*\\)"\$|\\1|p' "\$unit" | head -1)
-class=cold; grep -qxF "\$first" "$work/hot.list" && class=hot
+class=\$("$unit_class" "$repo" "\$unit")
 args=()
 for arg in "\$@"; do [ "\$arg" = "\$unit" ] && arg=$work/empty.cpp; args+=("\$arg"); done
 echo "\$class \$(printf '%q ' "\$@")" >> "$work/commands"
