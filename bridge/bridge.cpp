@@ -204,18 +204,6 @@ auto range_hash(TokenSlice output, uint32_t first, uint32_t size) -> uint64_t {
          kind == TokenKind::Literal;
 }
 
-// Token::same_as, the texts compared by place first: a token copied from
-// another shares its text, and then no characters need comparing.
-[[gnu::always_inline]] inline auto same_token(const Token& x, const Token& y)
-    -> bool {
-  const syntax::StringView a = x.text();
-  const syntax::StringView b = y.text();
-  return x.kind() == y.kind() && x.span() == y.span() &&
-         x.delimiter() == y.delimiter() && x.is_raw() == y.is_raw() &&
-         x.spacing() == y.spacing() && x.open_span() == y.open_span() &&
-         a.size() == b.size() && (a.data() == b.data() || a == b);
-}
-
 // Whether the `size` entries from `a` and from `b` on are equal token for
 // token, span for span and origin for origin.
 auto same_entries(TokenSlice output, uint32_t a, uint32_t b, uint32_t size)
@@ -229,7 +217,7 @@ auto same_entries(TokenSlice output, uint32_t a, uint32_t b, uint32_t size)
   for (uint32_t k = 0; k < size; ++k) {
     const Token& x = output[a + k];
     const Token& y = output[b + k];
-    if (x.origin() != y.origin() || !same_token(x, y)) return false;
+    if (x.origin() != y.origin() || !x.same_as(y)) return false;
   }
   return true;
 }
@@ -394,7 +382,7 @@ class Encoder {
         continue;
       }
       uint8_t fact = 0;
-      if (origin < input_size && same_token(token, input[origin])) {
+      if (origin < input_size && token.same_as(input[origin])) {
         unchanged = 1 + (next_origin == origin + 1 ? unchanged : 0);
         fact = kUnchanged;
       } else {

@@ -209,11 +209,16 @@ class Token {
   }
 
   // Same token: kind, text, raw flag, character, spacing, delimiter and
-  // spans. Origins are not compared.
+  // spans. Origins are not compared. The texts come last, compared by place
+  // first: a token copied from another shares its text, and then no
+  // characters need comparing.
   [[nodiscard]] constexpr auto same_as(const Token& other) const -> bool {
-    return kind_ == other.kind_ && text() == other.text() &&
-           flags_ == other.flags_ && ch_ == other.ch_ && span_ == other.span_ &&
-           (kind_ != TokenKind::Open || open_span_ == other.open_span_);
+    const StringView a = text();
+    const StringView b = other.text();
+    return kind_ == other.kind_ && flags_ == other.flags_ && ch_ == other.ch_ &&
+           span_ == other.span_ &&
+           (kind_ != TokenKind::Open || open_span_ == other.open_span_) &&
+           a.size() == b.size() && (a.data() == b.data() || a == b);
   }
 
  private:
