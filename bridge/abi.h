@@ -36,7 +36,7 @@ extern "C" {
 #endif
 
 /* Raised whenever the meaning or layout of anything below changes. */
-#define VELKAN_ABI_VERSION 4u
+#define VELKAN_ABI_VERSION 5u
 
 enum {
   VELKAN_KIND_IDENT = 1,
@@ -65,7 +65,10 @@ enum {
   VELKAN_FLAG_JOINT = 2, /* punctuation joined to the next character */
   /* Input Open only: the group's contents are not in the input (its Close
    * follows at once). The engine reads it as an empty group and may only
-   * hand it back whole, unchanged, as a reuse record. */
+   * hand it back whole, unchanged, as a reuse record. The caller sends the
+   * item's body so when nothing at its top level can be an `async fn`, and
+   * a group inside a method body so when velkan_scan_groups finds it
+   * opaque. */
   VELKAN_FLAG_OPAQUE = 4,
   /* Output Open only: a later Repeat entry names this group; keep it. */
   VELKAN_FLAG_KEEP = 8
@@ -136,6 +139,30 @@ VelkanStatus velkan_expand(const VelkanCall* call, VelkanOutput* out);
 
 /* Releases the memory of `out` and clears it. Accepts a cleared output. */
 void velkan_output_free(VelkanOutput* out);
+
+/* velkan_scan_groups writes one word per delimited group of a token tree's
+ * text, in the order of their open delimiters: the delimiter (a
+ * VELKAN_DELIMITER_* value, never NONE: invisible groups print as their
+ * bare tokens), VELKAN_SCAN_OPAQUE when the engine needs nothing inside the
+ * group (no `self`, `Self`, `__self` or `fn` in it, and a delimiter the
+ * parser reads empty), and how many groups it holds, shifted. A doc comment
+ * is the group of its `#[doc = "..."]`. */
+enum {
+  VELKAN_SCAN_DELIMITER_MASK = 3,
+  VELKAN_SCAN_OPAQUE = 4,
+  VELKAN_SCAN_INSIDE_SHIFT = 3
+};
+#define VELKAN_SCAN_FAILED ((size_t)-1)
+
+/* Scans `text` (UTF-8, as the compiler prints a token tree) and writes the
+ * words of its first `capacity` groups, and into `*entries` how many input
+ * entries the first group takes when walked into with its opaque groups
+ * left empty, which the caller checks its walk against. Returns how many
+ * groups the text holds (call again with room for all when that exceeds
+ * `capacity`), or VELKAN_SCAN_FAILED when the text does not read as
+ * balanced tokens. */
+size_t velkan_scan_groups(const char* text, size_t len, uint32_t* groups,
+                          size_t capacity, size_t* entries);
 
 #ifdef __cplusplus
 }

@@ -132,20 +132,41 @@ auto fail_static(VelkanOutput* out, syntax::StringView message,
 // Whether every copy in `result` of an opaque input group's Open, with or
 // without its origin, is that group whole and unchanged, which encoding
 // reuses: built anew, it would lose the contents the engine never saw.
+// A method body may hold thousands of opaque groups: each Open of the
+// result looks its span up in a table of theirs.
 auto opaque_groups_intact(TokenSlice result, TokenSlice input,
                           const VelkanToken* entries) -> bool {
-  syntax::Vector<uint32_t> opaque;
+  size_t opaque = 0;
   for (uint32_t i = 0; i < input.size(); ++i) {
     if (entries[i].kind == VELKAN_KIND_OPEN &&
         (entries[i].flags & VELKAN_FLAG_OPAQUE) != 0) {
-      opaque.push_back(i);
+      ++opaque;
     }
   }
-  if (opaque.empty()) return true;
+  if (opaque == 0) return true;
+  // Open addressing by span handle; a slot holds an input index plus one,
+  // and there are at least twice as many slots as groups.
+  size_t slots = 1;
+  while (slots < opaque * 2) slots *= 2;
+  const size_t mask = slots - 1;
+  syntax::Vector<uint32_t> table(slots, 0);
+  auto home = [&](const Token& token) {
+    return static_cast<size_t>(token.span().handle() * 0x9e3779b1u) & mask;
+  };
+  for (uint32_t i = 0; i < input.size(); ++i) {
+    if (entries[i].kind != VELKAN_KIND_OPEN ||
+        (entries[i].flags & VELKAN_FLAG_OPAQUE) == 0) {
+      continue;
+    }
+    size_t at = home(input[i]);
+    while (table[at] != 0) at = (at + 1) & mask;
+    table[at] = i + 1;
+  }
   for (size_t i = 0; i < result.size(); ++i) {
     const Token& token = result[i];
     if (token.kind() != TokenKind::Open) continue;
-    for (const uint32_t open : opaque) {
+    for (size_t at = home(token); table[at] != 0; at = (at + 1) & mask) {
+      const uint32_t open = table[at] - 1;
       if (!token.same_as(input[open])) continue;
       const bool whole = token.origin() == open && i + 1 < result.size() &&
                          result[i + 1].origin() == open + 1 &&

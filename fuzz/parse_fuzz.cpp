@@ -8,7 +8,9 @@
 //   - every top-level trait and trait impl of the file, handed to the engine
 //     with `#[velkan]` and with `#[velkan(?Send)]` arguments, comes back
 //     either as compile errors about the input (never an internal error)
-//     or as tokens that parse as one item.
+//     or as tokens that parse as one item, and the same output when the
+//     groups that the proc-macro layer finds opaque in its method bodies
+//     are left out of the input (scanned_input.h).
 // Any failed check aborts with a one-line reason on stderr; so does a
 // broken invariant of the parser (an InternalError, check.h).
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include "host_call.h"
 #include "invisible_groups.h"
 #include "printing_order.h"
+#include "scanned_input.h"
 #include "syntax/compare.h"
 #include "syntax/dump.h"
 #include "syntax/lexer.h"
@@ -107,6 +110,12 @@ auto is_internal_error(TokenSlice out) -> bool {
 
 // One engine call, as the proc-macro layer makes it.
 void check_expansion(TokenSlice args, TokenSlice item, syntax::Arena& arena) {
+  size_t opaque = 0;
+  const std::string parted =
+      velkan::tools::scanned_output_difference(args, item, opaque);
+  if (!parted.empty()) {
+    fail("expansion: opaque groups change the output", parted);
+  }
   syntax::TokenStream out =
       velkan::tools::call_engine_as_host(args, item, arena);
   if (!out.balanced()) fail("expansion: unbalanced output");

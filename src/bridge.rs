@@ -20,7 +20,7 @@ use proc_macro::{
 pub(crate) mod abi {
     use super::{c_char, c_int, c_void};
 
-    pub const VERSION: u32 = 4;
+    pub const VERSION: u32 = 5;
 
     pub const KIND_IDENT: u8 = 1;
     pub const KIND_PUNCT: u8 = 2;
@@ -48,6 +48,11 @@ pub(crate) mod abi {
     pub const SPAN_MIXED_SITE_HYGIENE: u32 = 0x8000_0000;
 
     pub const STATUS_OK: c_int = 0;
+
+    pub const SCAN_DELIMITER_MASK: u32 = 3;
+    pub const SCAN_OPAQUE: u32 = 4;
+    pub const SCAN_INSIDE_SHIFT: u32 = 3;
+    pub const SCAN_FAILED: usize = usize::MAX;
 
     #[repr(C)]
     #[derive(Clone, Copy)]
@@ -100,6 +105,13 @@ pub(crate) mod abi {
         pub fn velkan_abi_version() -> u32;
         pub fn velkan_expand(call: *const Call, out: *mut Output) -> c_int;
         pub fn velkan_output_free(out: *mut Output);
+        pub fn velkan_scan_groups(
+            text: *const c_char,
+            len: usize,
+            groups: *mut u32,
+            capacity: usize,
+            entries: *mut usize,
+        ) -> usize;
     }
 }
 
@@ -297,6 +309,67 @@ struct OpenGroup {
     open: usize,
 }
 
+/// The groups of a brace group's text, as `abi::velkan_scan_groups` reads
+/// them, how many entries a walk of its trees should push, and how far the
+/// walk has come through them.
+struct GroupScan {
+    words: Vec<u32>,
+    entries: usize,
+    at: usize,
+    failed: bool,
+}
+
+impl GroupScan {
+    /// Scans `text`, whose first group is the one walked; false if the text
+    /// does not read as tokens, or does not start with a brace group.
+    fn read(&mut self, text: &str) -> bool {
+        self.words.clear();
+        self.at = 1;
+        self.failed = false;
+        loop {
+            let capacity = self.words.capacity();
+            // SAFETY: the scan reads `text`, writes at most `capacity`
+            // words into the vector's spare capacity, and one count.
+            let count = unsafe {
+                abi::velkan_scan_groups(
+                    text.as_ptr() as *const c_char,
+                    text.len(),
+                    self.words.as_mut_ptr(),
+                    capacity,
+                    &mut self.entries,
+                )
+            };
+            if count == abi::SCAN_FAILED || count == 0 {
+                return false;
+            }
+            if count <= capacity {
+                // SAFETY: the first `count` words were written.
+                unsafe { self.words.set_len(count) };
+                return self.words[0] & abi::SCAN_DELIMITER_MASK == abi::DELIMITER_BRACE as u32;
+            }
+            self.words.reserve(count);
+        }
+    }
+
+    /// The next group of the walk, which has `delimiter`: whether it is
+    /// opaque (its groups are then passed over), or None where the trees
+    /// and the text part.
+    fn next(&mut self, delimiter: Delimiter) -> Option<bool> {
+        let word = *self.words.get(self.at)?;
+        if delimiter == Delimiter::None
+            || word & abi::SCAN_DELIMITER_MASK != encode_delimiter(delimiter) as u32
+        {
+            return None;
+        }
+        self.at += 1;
+        if word & abi::SCAN_OPAQUE == 0 {
+            return Some(false);
+        }
+        self.at += (word >> abi::SCAN_INSIDE_SHIFT) as usize;
+        Some(true)
+    }
+}
+
 impl Input {
     /// `args` then `item`, numbered as one sequence.
     ///
@@ -336,9 +409,9 @@ impl Input {
             trees: Vec::with_capacity(entries),
         };
         let text_capacity = input.text.capacity();
-        input.push_trees(args.into_iter(), false);
+        input.push_trees(args.into_iter(), false, None);
         input.args_len = input.entries.len();
-        if let Some(body) = input.push_trees(item.into_iter(), may_skip_body) {
+        if let Some(body) = input.push_trees(item.into_iter(), may_skip_body, None) {
             input.push_body(body);
         }
         // Handles must stay below the mixed-site bit.
@@ -373,17 +446,68 @@ impl Input {
                 break;
             }
         }
-        let open = self.entries.len();
-        let mut entry = open_entry(open, abi::DELIMITER_BRACE);
         if !may_hold_async_fn {
-            entry.flags = abi::FLAG_OPAQUE;
+            self.push_opaque(body, abi::DELIMITER_BRACE);
+            return;
         }
-        self.entries.push(entry);
+        let open = self.entries.len();
+        self.entries.push(open_entry(open, abi::DELIMITER_BRACE));
         self.trees.push(Some(TokenTree::Group(body)));
-        if may_hold_async_fn {
-            let _ = self.push_trees(members.into_iter(), false);
+        let mut scan =
+            GroupScan { words: Vec::with_capacity(64), entries: 0, at: 0, failed: false };
+        for tree in members {
+            match tree {
+                TokenTree::Group(group) if group.delimiter() == Delimiter::Brace => {
+                    self.push_scanned(group, &mut scan)
+                }
+                tree => {
+                    let _ = self.push_trees(std::iter::once(tree), false, None);
+                }
+            }
         }
         self.push_close(open);
+    }
+
+    /// A group handed over without its contents (abi::FLAG_OPAQUE).
+    fn push_opaque(&mut self, group: Group, delimiter: u8) {
+        let open = self.entries.len();
+        let mut entry = open_entry(open, delimiter);
+        entry.flags = abi::FLAG_OPAQUE;
+        self.entries.push(entry);
+        self.trees.push(Some(TokenTree::Group(group)));
+        self.push_close(open);
+    }
+
+    /// A brace group of the item's body (a method body, mostly): walked
+    /// into only where its text, as the compiler prints it, shows that the
+    /// engine needs to read inside (`velkan_scan_groups`); the other groups
+    /// in it go over opaque, and the output reuses them whole. The text
+    /// shows no invisible group: where the trees hold one, or where they
+    /// differ from the text in any other way (another group, or another
+    /// number of entries), the body is flattened whole.
+    fn push_scanned(&mut self, body: Group, scan: &mut GroupScan) {
+        if !scan.read(&body.to_string()) {
+            let _ = self.push_trees(std::iter::once(TokenTree::Group(body)), false, None);
+            return;
+        }
+        let (open, text_len) = (self.entries.len(), self.text.len());
+        self.entries.push(open_entry(open, abi::DELIMITER_BRACE));
+        let inner = body.stream().into_iter();
+        self.trees.push(Some(TokenTree::Group(body)));
+        let _ = self.push_trees(inner, false, Some(scan));
+        if !scan.failed
+            && scan.at == scan.words.len()
+            && self.entries.len() + 1 - open == scan.entries
+        {
+            self.push_close(open);
+            return;
+        }
+        self.entries.truncate(open);
+        self.text.truncate(text_len);
+        self.trees.truncate(open + 1);
+        if let Some(Some(body)) = self.trees.pop() {
+            let _ = self.push_trees(std::iter::once(body), false, None);
+        }
     }
 
     /// The Close entry of the group opened at entry `open`, which also
@@ -403,7 +527,9 @@ impl Input {
         self.trees.push(None);
     }
 
-    /// The trees of `top`, each group with everything inside it. With
+    /// The trees of `top`, each group with everything inside it, or, with
+    /// `scan`, the groups it finds opaque without their contents (a group
+    /// that differs from the scan stops the walk, and fails the scan). With
     /// `hold_body`, a brace group that is the last tree of `top` is not
     /// pushed but returned: the item's body, which `push_body` decides on.
     ///
@@ -413,6 +539,7 @@ impl Input {
         &mut self,
         mut top: I,
         hold_body: bool,
+        mut scan: Option<&mut GroupScan>,
     ) -> Option<Group> {
         // The groups being flattened, innermost last; `current` is the rest
         // of the innermost one's stream (of none at the top).
@@ -457,6 +584,20 @@ impl Input {
             let span = input_span(index, PART_TREE);
             let entry = match tree {
                 TokenTree::Group(group) => {
+                    if let Some(scan) = &mut scan {
+                        let delimiter = group.delimiter();
+                        match scan.next(delimiter) {
+                            Some(true) => {
+                                self.push_opaque(group, encode_delimiter(delimiter));
+                                continue;
+                            }
+                            Some(false) => {}
+                            None => {
+                                scan.failed = true;
+                                break;
+                            }
+                        }
+                    }
                     self.push_group(group, &mut groups, &mut current);
                     continue;
                 }

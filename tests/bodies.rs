@@ -115,7 +115,13 @@ macro_rules! items {
 #[velkan]
 impl Render for Widget {
     async fn render(self, extra: u32) -> String {
-        let add = |x: u32| self.base + x;
+        // Delimiters in literals and comments, which the body's text shows
+        // and its trees do not (the receiver is moved: a `self` left
+        // unrenamed would not compile).
+        let quoted = ('{', '\'', b'}', "(\"", r#"{"#, br"[", '\u{7b}', 'é');
+        let nested: (&'static str, (u8, [u8; 2]), f64) = ("(", (1, [2; 2]), 0.5e-1);
+        /* a (comment) { */
+        let add = |x: u32| self.base + x + (quoted.1 as u32 - 39) + (nested.1 .0 as u32 - 1);
         let length = || self.name.len();
         let later = async { self.base * 2 };
         macro_rules! base {
@@ -123,6 +129,8 @@ impl Render for Widget {
                 self.base
             };
         }
+        /// A doc comment (with a `{`), which the compiler hands over as an
+        /// attribute.
         struct Helper(u32);
         impl Helper {
             fn double(&self) -> u32 {

@@ -117,7 +117,8 @@ fn long_chains_compile_and_compute_the_same() {
     }
 }
 
-/// An impl whose method body is `1` inside `depth` pairs of `open`/`close`.
+/// An impl whose method body is `self.one()` inside `depth` pairs of
+/// `open`/`close`: the engine reads every level, to rename `self`.
 fn nested_program(open: &str, close: &str, depth: usize) -> String {
     let executor = Path::new(env!("CARGO_MANIFEST_DIR")).join("tests/common/mod.rs");
     format!(
@@ -129,6 +130,9 @@ use velkan::velkan;
 #[velkan]
 trait Deep {{
     async fn deep(&self) -> u32;
+    fn one(&self) -> u32 {{
+        1
+    }}
 }}
 
 struct S;
@@ -136,7 +140,7 @@ struct S;
 #[velkan]
 impl Deep for S {{
     async fn deep(&self) -> u32 {{
-        {opens}1{closes}
+        {opens}self.one(){closes}
     }}
 }}
 
@@ -169,10 +173,10 @@ fn bodies_at_the_nesting_limit_expand_or_fail_at_the_users_token() {
     });
     for ((name, _, _, _), outcome) in cases.iter().zip(&outcomes) {
         if let Err(stderr) = outcome {
-            // The body is on line 16 of the program.
+            // The body is on line 19 of the program.
             assert!(
                 stderr.starts_with("error: nesting is too deep")
-                    && stderr.contains(&format!("{name}.rs:16:")),
+                    && stderr.contains(&format!("{name}.rs:19:")),
                 "{name}: {stderr}"
             );
         }

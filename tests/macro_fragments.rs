@@ -86,6 +86,7 @@ macro_rules! expression_fragments {
             bit_and(&self) -> i64 => { self.n & $bits }
             in_let(&self) -> f64 => { let x = $sum * self.w; x }
             in_arguments(&self) -> f64 => { self.w.min($sum) + f64::max($sum, self.w) }
+            in_untouched_parens(&self) -> f64 => { self.w + (2.0 * $sum) }
             in_closure(&self) -> f64 => { let f = || self.w * $sum; f() }
             in_return(&self) -> f64 => {
                 if self.w > 0.0 {

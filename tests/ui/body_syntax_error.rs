@@ -1,5 +1,5 @@
-// A syntax error inside a method body is reported at its token, in a
-// trait's default body and in an impl alike.
+// A syntax error inside a method body is reported at its token: by velkan
+// where it reads it, by rustc alone in a group velkan hands back unread.
 use velkan::velkan;
 
 #[velkan]

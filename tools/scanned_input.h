@@ -1,0 +1,279 @@
+// The flat input of one call as the proc-macro layer builds it (src/bridge.rs),
+// both whole and with the groups that velkan_scan_groups finds opaque left
+// out, for checking that the engine's output is the same for either. Every
+// token's span handle is its own (from the lexer), and each entry records
+// where it stands in the whole input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "abi.h"
+#include "syntax/token_stream.h"
+
+namespace velkan::tools {
+
+struct FlatInput {
+  std::vector<VelkanToken> entries;
+  // Per entry, its index in the whole input.
+  std::vector<uint32_t> whole_index;
+  size_t args_len = 0;
+  // How many groups went over opaque inside method bodies.
+  size_t opaque_in_bodies = 0;
+};
+
+namespace scanned_detail {
+
+inline auto delimiter_of(const syntax::Token& token) -> uint8_t {
+  switch (token.delimiter()) {
+    case syntax::Delimiter::Parenthesis:
+      return VELKAN_DELIMITER_PARENTHESIS;
+    case syntax::Delimiter::Brace:
+      return VELKAN_DELIMITER_BRACE;
+    case syntax::Delimiter::Bracket:
+      return VELKAN_DELIMITER_BRACKET;
+    case syntax::Delimiter::None:
+      return VELKAN_DELIMITER_NONE;
+  }
+  return VELKAN_DELIMITER_NONE;
+}
+
+class Builder {
+ public:
+  explicit Builder(syntax::TokenSlice all) : all_(all) {}
+
+  // The tree at `at` whole; returns the index after it.
+  auto push_whole(size_t at) -> size_t {
+    const size_t end = at + syntax::tree_size(all_.subspan(at));
+    for (size_t i = at; i < end; ++i) push_entry(i);
+    return end;
+  }
+
+  // The group at `at` without its contents.
+  auto push_opaque(size_t at) -> size_t {
+    const size_t open = input.entries.size();
+    push_entry(at);
+    input.entries[open].flags = VELKAN_FLAG_OPAQUE;
+    input.entries[open].inner_len = 0;
+    const size_t close = at + 1 + all_[at].inner_size();
+    push_entry(close);
+    return close + 1;
+  }
+
+  // The item's body as src/bridge.rs's push_body sends it.
+  void push_body(size_t at) {
+    const size_t close = at + 1 + all_[at].inner_size();
+    bool may_hold_async_fn = false;
+    for (size_t i = at + 1; i < close;
+         i += syntax::tree_size(all_.subspan(i))) {
+      if (all_[i].is_keyword("async") ||
+          all_[i].is_open(syntax::Delimiter::None)) {
+        may_hold_async_fn = true;
+      }
+    }
+    if (!may_hold_async_fn) {
+      push_opaque(at);
+      return;
+    }
+    const size_t open = input.entries.size();
+    push_entry(at);
+    size_t i = at + 1;
+    while (i < close) {
+      i = all_[i].is_open(syntax::Delimiter::Brace) ? push_scanned(i)
+                                                    : push_whole(i);
+    }
+    push_entry(close);
+    input.entries[open].inner_len =
+        static_cast<uint32_t>(input.entries.size() - open - 2);
+  }
+
+  FlatInput input;
+
+ private:
+  // A brace group of the body as push_scanned sends it; whole where the
+  // scan fails or parts from the tokens.
+  auto push_scanned(size_t at) -> size_t {
+    const size_t end = at + syntax::tree_size(all_.subspan(at));
+    const syntax::String text = syntax::to_string(all_.subspan(at, end - at));
+    std::vector<uint32_t> words(text.size() + 1);
+    size_t entries = 0;
+    const size_t count = velkan_scan_groups(
+        text.data(), text.size(), words.data(), words.size(), &entries);
+    if (count == VELKAN_SCAN_FAILED || count == 0 ||
+        (words[0] & VELKAN_SCAN_DELIMITER_MASK) != VELKAN_DELIMITER_BRACE) {
+      return push_whole(at);
+    }
+    words.resize(count);
+    const FlatInput saved = input;
+    size_t word = 1;
+    const size_t body_open = input.entries.size();
+    std::vector<size_t> opens{body_open};
+    push_entry(at);
+    size_t i = at + 1;
+    bool parted = false;
+    while (i < end && !parted) {
+      const syntax::Token& token = all_[i];
+      if (token.kind() == syntax::TokenKind::Close) {
+        input.entries[opens.back()].inner_len =
+            static_cast<uint32_t>(input.entries.size() - opens.back() - 1);
+        opens.pop_back();
+        push_entry(i++);
+        continue;
+      }
+      if (token.kind() != syntax::TokenKind::Open) {
+        push_entry(i++);
+        continue;
+      }
+      if (word >= words.size() || token.is_open(syntax::Delimiter::None) ||
+          (words[word] & VELKAN_SCAN_DELIMITER_MASK) != delimiter_of(token)) {
+        parted = true;
+        break;
+      }
+      const uint32_t found = words[word++];
+      if ((found & VELKAN_SCAN_OPAQUE) != 0) {
+        word += found >> VELKAN_SCAN_INSIDE_SHIFT;
+        ++input.opaque_in_bodies;
+        i = push_opaque(i);
+        continue;
+      }
+      opens.push_back(input.entries.size());
+      push_entry(i++);
+    }
+    if (parted || word != words.size() ||
+        input.entries.size() - body_open != entries) {
+      input = saved;
+      return push_whole(at);
+    }
+    return end;
+  }
+
+  void push_entry(size_t at) {
+    const syntax::Token& token = all_[at];
+    VelkanToken entry{};
+    entry.span = token.span().handle();
+    switch (token.kind()) {
+      case syntax::TokenKind::Ident:
+      case syntax::TokenKind::Literal: {
+        entry.kind = token.kind() == syntax::TokenKind::Ident
+                         ? VELKAN_KIND_IDENT
+                         : VELKAN_KIND_LITERAL;
+        const syntax::StringView text = token.text();
+        entry.text = text.data();
+        entry.text_len = static_cast<uint32_t>(text.size());
+        entry.flags = token.is_raw() ? VELKAN_FLAG_RAW : 0;
+        break;
+      }
+      case syntax::TokenKind::Punct:
+        entry.kind = VELKAN_KIND_PUNCT;
+        entry.value = static_cast<uint8_t>(token.ch());
+        entry.flags =
+            token.spacing() == syntax::Spacing::Joint ? VELKAN_FLAG_JOINT : 0;
+        break;
+      case syntax::TokenKind::Open:
+        entry.kind = VELKAN_KIND_OPEN;
+        entry.value = delimiter_of(token);
+        entry.open_span = token.open_span().handle();
+        entry.inner_len = token.inner_size();
+        break;
+      case syntax::TokenKind::Close:
+        entry.kind = VELKAN_KIND_CLOSE;
+        entry.value = delimiter_of(token);
+        break;
+      case syntax::TokenKind::Absent:
+        return;
+    }
+    input.entries.push_back(entry);
+    input.whole_index.push_back(static_cast<uint32_t>(at));
+  }
+
+  syntax::TokenSlice all_;
+};
+
+}  // namespace scanned_detail
+
+// `args` then `item`, whole (`scanned` false) or as the proc-macro layer
+// sends them (the item's body opaque, or its brace groups scanned).
+[[nodiscard]] inline auto flat_input(syntax::TokenSlice args,
+                                     syntax::TokenSlice item, bool scanned)
+    -> FlatInput {
+  syntax::TokenStream all;
+  all.append(args);
+  all.append(item);
+  // The texts and spans stay the caller's: only the layout is new.
+  scanned_detail::Builder builder(all.entries());
+  size_t i = 0;
+  while (i < args.size()) i = builder.push_whole(i);
+  builder.input.args_len = builder.input.entries.size();
+  while (i < all.size()) {
+    const size_t next = i + syntax::tree_size(all.entries().subspan(i));
+    if (scanned && next == all.size() &&
+        all.entries()[i].is_open(syntax::Delimiter::Brace)) {
+      builder.push_body(i);
+    } else {
+      builder.push_whole(i);
+    }
+    i = next;
+  }
+  return builder.input;
+}
+
+// An empty string when the item holds an invisible group (whose fragments
+// the engine parenthesizes only where it reads them), or when the engine's
+// outputs for the whole input and for the
+// scanned input are the same (reuse records naming the same tokens), or
+// where they part. An output Open's length only sizes the host's buffer: it
+// counts what the engine saw inside.
+[[nodiscard]] inline auto scanned_output_difference(syntax::TokenSlice args,
+                                                    syntax::TokenSlice item,
+                                                    size_t& opaque)
+    -> std::string {
+  for (const syntax::Token& token : item) {
+    if (token.is_open(syntax::Delimiter::None)) return {};
+  }
+  const FlatInput whole = flat_input(args, item, false);
+  const FlatInput scanned = flat_input(args, item, true);
+  opaque += scanned.opaque_in_bodies;
+  const FlatInput* inputs[] = {&whole, &scanned};
+  VelkanOutput outputs[2];
+  for (int k = 0; k < 2; ++k) {
+    const VelkanCall c{VELKAN_ABI_VERSION, inputs[k]->entries.data(),
+                       inputs[k]->args_len,
+                       inputs[k]->entries.size() - inputs[k]->args_len};
+    if (velkan_expand(&c, &outputs[k]) != VELKAN_OK) {
+      std::string message(outputs[k].message, outputs[k].message_len);
+      velkan_output_free(&outputs[0]);
+      if (k == 1) velkan_output_free(&outputs[1]);
+      return (k == 0 ? "whole input: " : "scanned input: ") + message;
+    }
+  }
+  std::string parted;
+  if (outputs[0].len != outputs[1].len) {
+    parted = "lengths " + std::to_string(outputs[0].len) + " and " +
+             std::to_string(outputs[1].len);
+  }
+  for (size_t i = 0; parted.empty() && i < outputs[0].len; ++i) {
+    const VelkanToken& a = outputs[0].entries[i];
+    const VelkanToken& b = outputs[1].entries[i];
+    const bool same =
+        a.kind == b.kind && a.value == b.value && a.flags == b.flags &&
+        a.span == b.span && a.open_span == b.open_span &&
+        std::string_view(a.text, a.text_len) ==
+            std::string_view(b.text, b.text_len) &&
+        (a.kind == VELKAN_KIND_REUSE ? whole.whole_index[a.input_index] ==
+                                           scanned.whole_index[b.input_index]
+                                     : a.input_index == b.input_index);
+    if (!same) {
+      parted = "entry " + std::to_string(i) + ": kinds " +
+               std::to_string(a.kind) + " and " + std::to_string(b.kind) +
+               ", " + std::string(a.text, a.text_len) + " and " +
+               std::string(b.text, b.text_len);
+    }
+  }
+  velkan_output_free(&outputs[0]);
+  velkan_output_free(&outputs[1]);
+  return parted;
+}
+
+}  // namespace velkan::tools
