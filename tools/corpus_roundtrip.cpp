@@ -35,6 +35,7 @@
 
 #include "corpus_location.h"
 #include "read_file.h"
+#include "scanned_input.h"
 #include "syntax/arena.h"
 #include "syntax/compare.h"
 #include "syntax/lexer.h"
@@ -182,6 +183,35 @@ auto clip(std::string text, size_t max = 80) -> std::string {
   return text;
 }
 
+// Every trait and trait impl of the file, each method made `async`, expands
+// the same from the whole input and from the input as the proc-macro layer
+// sends it, with the groups it finds opaque in method bodies left out.
+void check_scanned_bodies(const syntax::File& file,
+                          const syntax::SourceMap& sources, const Job& job,
+                          const std::string& text, Result& result) {
+  for (const syntax::Item* item : file.items) {
+    const auto* impl = syntax::dyn_cast<syntax::ItemImpl>(item);
+    if (!syntax::isa<syntax::ItemTrait>(item) &&
+        (impl == nullptr || impl->trait_path == nullptr)) {
+      continue;
+    }
+    syntax::TokenStream printed;
+    syntax::print(*item, printed);
+    const syntax::TokenStream item_tokens =
+        velkan::tools::with_async_methods(printed.entries());
+    size_t opaque = 0;
+    std::string parted = velkan::tools::scanned_output_difference(
+        {}, item_tokens.entries(), opaque);
+    if (parted.empty()) continue;
+    result.outcome = Outcome::Fail;
+    result.key = "scanned input: opaque groups change the expansion";
+    result.location =
+        describe(sources, job.path, item_tokens.entries()[0].span(), text);
+    result.detail = parted;
+    return;
+  }
+}
+
 void check_file(const Job& job, Result& result) {
   auto start = std::chrono::steady_clock::now();
   std::string text;
@@ -215,6 +245,7 @@ void check_file(const Job& job, Result& result) {
       auto diff = syntax::first_difference(tokens, out);
       if (!diff) {
         result.outcome = Outcome::Pass;
+        check_scanned_bodies(*file, sources, job, text, result);
       } else if (*diff >= out.size()) {
         result.key = "round trip: printed tokens stop early";
         result.location =

@@ -193,6 +193,41 @@ class Builder {
 
 }  // namespace scanned_detail
 
+// `item` with `async` before every `fn` at the top level of its body (the
+// last tree, a brace group) that has none: every method is rewritten, so
+// that checks on real code see the bodies the macro reads.
+[[nodiscard]] inline auto with_async_methods(syntax::TokenSlice item)
+    -> syntax::TokenStream {
+  syntax::TokenStream out;
+  size_t body = item.size();
+  for (size_t i = 0; i < item.size(); i += syntax::tree_size(item.subspan(i))) {
+    if (item[i].is_open(syntax::Delimiter::Brace)) body = i;
+  }
+  const size_t body_end =
+      body < item.size() ? body + 1 + item[body].inner_size() : body;
+  size_t depth = 0;  // the groups open around the token
+  for (size_t i = 0; i < item.size(); ++i) {
+    const syntax::Token& token = item[i];
+    const bool member = body < i && i < body_end && depth == 1 &&
+                        token.is_keyword("fn") &&
+                        !item[i - 1].is_keyword("async");
+    if (member) out.push(syntax::Token::ident("async", token.span()));
+    switch (token.kind()) {
+      case syntax::TokenKind::Open:
+        ++depth;
+        out.open_group(token);
+        break;
+      case syntax::TokenKind::Close:
+        --depth;
+        out.close_group(token);
+        break;
+      default:
+        out.push(token);
+    }
+  }
+  return out;
+}
+
 // `args` then `item`, whole (`scanned` false) or as the proc-macro layer
 // sends them (the item's body opaque, or its brace groups scanned).
 [[nodiscard]] inline auto flat_input(syntax::TokenSlice args,
@@ -220,7 +255,8 @@ class Builder {
 }
 
 // An empty string when the item holds an invisible group (whose fragments
-// the engine parenthesizes only where it reads them), or when the engine's
+// the engine parenthesizes only where it reads them), when the whole input
+// expands to errors, or when the engine's
 // outputs for the whole input and for the
 // scanned input are the same (reuse records naming the same tokens), or
 // where they part. An output Open's length only sizes the host's buffer: it
@@ -248,7 +284,23 @@ class Builder {
       return (k == 0 ? "whole input: " : "scanned input: ") + message;
     }
   }
+  // An error the engine reports from inside a group the layer does not
+  // show it goes unreported (the compiler reports it on the output), and
+  // one after it may show instead.
+  auto is_error = [](const VelkanOutput& out) {
+    return out.len > 5 && out.entries[2].kind == VELKAN_KIND_IDENT &&
+           std::string_view(out.entries[2].text, out.entries[2].text_len) ==
+               "core" &&
+           out.entries[5].kind == VELKAN_KIND_IDENT &&
+           std::string_view(out.entries[5].text, out.entries[5].text_len) ==
+               "compile_error";
+  };
   std::string parted;
+  if (is_error(outputs[0])) {
+    velkan_output_free(&outputs[0]);
+    velkan_output_free(&outputs[1]);
+    return parted;
+  }
   if (outputs[0].len != outputs[1].len) {
     parted = "lengths " + std::to_string(outputs[0].len) + " and " +
              std::to_string(outputs[1].len);
