@@ -172,8 +172,7 @@ class Scanner {
           rest.substr(0, 3) == "///" && rest.substr(0, 4) != "////";
       const bool inner_doc = rest.substr(0, 3) == "//!";
       while (at_ < text_.size() && text_[at_] != '\n') ++at_;
-      if (outer_doc || inner_doc) doc_attribute(inner_doc);
-      return true;
+      return !(outer_doc || inner_doc) || doc_attribute(inner_doc);
     }
     const bool outer_doc = rest.substr(0, 3) == "/**" &&
                            rest.substr(0, 4) != "/***" &&
@@ -187,8 +186,7 @@ class Scanner {
       } else if (text_[at_] == '*' && text_[at_ + 1] == '/') {
         at_ += 2;
         if (--depth == 0) {
-          if (outer_doc || inner_doc) doc_attribute(inner_doc);
-          return true;
+          return !(outer_doc || inner_doc) || doc_attribute(inner_doc);
         }
       } else {
         ++at_;
@@ -199,7 +197,8 @@ class Scanner {
 
   // `#`, `!` for an inner one, and the group `[doc = "..."]`, which is no
   // macro's and holds no group.
-  void doc_attribute(bool inner) {
+  auto doc_attribute(bool inner) -> bool {
+    if (count_ >= kMaxGroups) return false;
     leaf(Before::Other);
     if (inner) leaf(Before::Other);
     if (count_ < capacity_) {
@@ -208,6 +207,7 @@ class Scanner {
     ++count_;
     add_entries(2 + 3);
     before_ = Before::Other;
+    return true;
   }
 
   // A token tree that is no group: one flat entry.
