@@ -166,28 +166,31 @@ class Scanner {
   // A comment, which is no token, or a doc comment, which the compiler
   // hands over as `#[doc = "..."]` (`#![doc = "..."]` for an inner one).
   auto comment() -> bool {
-    const StringView rest = text_.substr(at_);
-    if (rest[1] == '/') {
-      const bool outer_doc =
-          rest.substr(0, 3) == "///" && rest.substr(0, 4) != "////";
-      const bool inner_doc = rest.substr(0, 3) == "//!";
+    const size_t start = at_;
+    auto next = [&](size_t k) {
+      return start + k < text_.size() ? text_[start + k] : '\0';
+    };
+    if (next(1) == '/') {
+      // `///` but not `////`, and `//!`.
+      const bool inner = next(2) == '!';
+      const bool doc = inner || (next(2) == '/' && next(3) != '/');
       while (at_ < text_.size() && text_[at_] != '\n') ++at_;
-      return !(outer_doc || inner_doc) || doc_attribute(inner_doc);
+      return !doc || doc_attribute(inner);
     }
-    const bool outer_doc = rest.substr(0, 3) == "/**" &&
-                           rest.substr(0, 4) != "/***" &&
-                           rest.substr(0, 4) != "/**/";
-    const bool inner_doc = rest.substr(0, 3) == "/*!";
+    // `/**` but not `/***` or `/**/`, and `/*!`.
+    const bool inner = next(2) == '!';
+    const bool doc =
+        inner || (next(2) == '*' && next(3) != '*' && next(3) != '/');
     size_t depth = 0;
     while (at_ + 1 < text_.size()) {
-      if (text_[at_] == '/' && text_[at_ + 1] == '*') {
+      const char c = text_[at_];
+      const char after = text_[at_ + 1];
+      if (c == '/' && after == '*') {
         ++depth;
         at_ += 2;
-      } else if (text_[at_] == '*' && text_[at_ + 1] == '/') {
+      } else if (c == '*' && after == '/') {
         at_ += 2;
-        if (--depth == 0) {
-          return !(outer_doc || inner_doc) || doc_attribute(inner_doc);
-        }
+        if (--depth == 0) return !doc || doc_attribute(inner);
       } else {
         ++at_;
       }
