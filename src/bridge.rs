@@ -370,6 +370,77 @@ impl GroupScan {
     }
 }
 
+/// What the members of the item's body read so far tell of the member being
+/// read: enough to know a method's body from a brace group of its
+/// signature (`Tr<{ N }>`, `= S { .. }`), and whether the method is
+/// `async`. The body of one that is not crosses opaque, whole: the engine
+/// changes nothing in it. A brace group is a body when it follows the
+/// method's parameters outside angle brackets and not after `=`; an
+/// invisible group in the member counts as `async`, so that its body is
+/// scanned.
+#[derive(Default)]
+struct Member {
+    fn_kw: bool,
+    async_kw: bool,
+    params: bool,
+    angles: i32,
+    after_eq: bool,
+    after_joint_minus: bool,
+}
+
+impl Member {
+    fn read_ident(&mut self, text: &[u8], raw: bool) {
+        if !raw && text == b"fn" {
+            self.fn_kw = true;
+        } else if !raw && text == b"async" {
+            self.async_kw = true;
+        }
+        self.after_eq = false;
+        self.after_joint_minus = false;
+    }
+
+    /// A tree that is neither an identifier nor a brace group.
+    fn read(&mut self, tree: &TokenTree) {
+        let (mut after_eq, mut after_joint_minus) = (false, false);
+        match tree {
+            TokenTree::Punct(punct) => match punct.as_char() {
+                ';' => {
+                    *self = Member::default();
+                    return;
+                }
+                '<' => self.angles += 1,
+                // The `>` of `->` closes no angle bracket.
+                '>' if !self.after_joint_minus => self.angles -= 1,
+                '=' => after_eq = true,
+                '-' => after_joint_minus = punct.spacing() == Spacing::Joint,
+                _ => {}
+            },
+            TokenTree::Group(group) => match group.delimiter() {
+                Delimiter::Parenthesis if self.fn_kw => self.params = true,
+                Delimiter::None => self.async_kw = true,
+                _ => {}
+            },
+            _ => {}
+        }
+        self.after_eq = after_eq;
+        self.after_joint_minus = after_joint_minus;
+    }
+
+    /// A brace group: whether it is the body of a method that is not
+    /// `async`. A body ends the member.
+    fn body(&mut self) -> bool {
+        let is_body = self.fn_kw && self.params && self.angles == 0 && !self.after_eq;
+        let opaque = is_body && !self.async_kw;
+        if is_body {
+            *self = Member::default();
+        } else {
+            self.after_eq = false;
+            self.after_joint_minus = false;
+        }
+        opaque
+    }
+}
+
 impl Input {
     /// `args` then `item`, numbered as one sequence.
     ///
@@ -455,12 +526,24 @@ impl Input {
         self.trees.push(Some(TokenTree::Group(body)));
         let mut scan =
             GroupScan { words: Vec::with_capacity(64), entries: 0, at: 0, failed: false };
+        let mut member = Member::default();
         for tree in members {
             match tree {
                 TokenTree::Group(group) if group.delimiter() == Delimiter::Brace => {
-                    self.push_scanned(group, &mut scan)
+                    if member.body() {
+                        self.push_opaque(group, abi::DELIMITER_BRACE);
+                    } else {
+                        self.push_scanned(group, &mut scan);
+                    }
+                }
+                TokenTree::Ident(_) => {
+                    let _ = self.push_trees(std::iter::once(tree), false, None);
+                    let entry = &self.entries[self.entries.len() - 1];
+                    let text = &self.text[self.text.len() - entry.text_len as usize..];
+                    member.read_ident(text, entry.flags & abi::FLAG_RAW != 0);
                 }
                 tree => {
+                    member.read(&tree);
                     let _ = self.push_trees(std::iter::once(tree), false, None);
                 }
             }

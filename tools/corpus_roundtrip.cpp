@@ -183,9 +183,10 @@ auto clip(std::string text, size_t max = 80) -> std::string {
   return text;
 }
 
-// Every trait and trait impl of the file, each method made `async`, expands
-// the same from the whole input and from the input as the proc-macro layer
-// sends it, with the groups it finds opaque in method bodies left out.
+// Every trait and trait impl of the file, each method made `async` and then
+// every other one, expands the same from the whole input and from the input
+// as the proc-macro layer sends it, with the groups it finds opaque in
+// method bodies, and the bodies of the methods left sync, left out.
 void check_scanned_bodies(const syntax::File& file,
                           const syntax::SourceMap& sources, const Job& job,
                           const std::string& text, Result& result) {
@@ -197,18 +198,20 @@ void check_scanned_bodies(const syntax::File& file,
     }
     syntax::TokenStream printed;
     syntax::print(*item, printed);
-    const syntax::TokenStream item_tokens =
-        velkan::tools::with_async_methods(printed.entries());
-    size_t opaque = 0;
-    std::string parted = velkan::tools::scanned_output_difference(
-        {}, item_tokens.entries(), opaque);
-    if (parted.empty()) continue;
-    result.outcome = Outcome::Fail;
-    result.key = "scanned input: opaque groups change the expansion";
-    result.location =
-        describe(sources, job.path, item_tokens.entries()[0].span(), text);
-    result.detail = parted;
-    return;
+    for (const bool every_other : {false, true}) {
+      const syntax::TokenStream item_tokens =
+          velkan::tools::with_async_methods(printed.entries(), every_other);
+      size_t opaque = 0;
+      std::string parted = velkan::tools::scanned_output_difference(
+          {}, item_tokens.entries(), opaque);
+      if (parted.empty()) continue;
+      result.outcome = Outcome::Fail;
+      result.key = "scanned input: opaque groups change the expansion";
+      result.location =
+          describe(sources, job.path, item_tokens.entries()[0].span(), text);
+      result.detail = parted;
+      return;
+    }
   }
 }
 

@@ -20,8 +20,10 @@ struct FlatInput {
   // Per entry, its index in the whole input.
   std::vector<uint32_t> whole_index;
   size_t args_len = 0;
-  // How many groups went over opaque inside method bodies.
+  // How many groups went over opaque inside method bodies, and how many
+  // bodies of methods that are not async went over opaque whole.
   size_t opaque_in_bodies = 0;
+  size_t opaque_bodies = 0;
 };
 
 namespace scanned_detail {
@@ -39,6 +41,61 @@ inline auto delimiter_of(const syntax::Token& token) -> uint8_t {
   }
   return VELKAN_DELIMITER_NONE;
 }
+
+// src/bridge.rs's Member: what the members read so far tell of the one
+// being read, to know the body of a method that is not `async`.
+struct Member {
+  bool fn_kw = false;
+  bool async_kw = false;
+  bool params = false;
+  int angles = 0;
+  bool after_eq = false;
+  bool after_joint_minus = false;
+
+  void read(const syntax::Token& token) {
+    bool eq = false;
+    bool joint_minus = false;
+    switch (token.kind()) {
+      case syntax::TokenKind::Ident:
+        if (!token.is_raw() && token.text() == "fn") fn_kw = true;
+        if (!token.is_raw() && token.text() == "async") async_kw = true;
+        break;
+      case syntax::TokenKind::Punct:
+        if (token.ch() == ';') {
+          *this = Member();
+          return;
+        }
+        if (token.ch() == '<') ++angles;
+        if (token.ch() == '>' && !after_joint_minus) --angles;
+        eq = token.ch() == '=';
+        joint_minus =
+            token.ch() == '-' && token.spacing() == syntax::Spacing::Joint;
+        break;
+      case syntax::TokenKind::Open:
+        if (token.delimiter() == syntax::Delimiter::Parenthesis && fn_kw) {
+          params = true;
+        }
+        if (token.delimiter() == syntax::Delimiter::None) async_kw = true;
+        break;
+      default:
+        break;
+    }
+    after_eq = eq;
+    after_joint_minus = joint_minus;
+  }
+
+  auto body() -> bool {
+    const bool is_body = fn_kw && params && angles == 0 && !after_eq;
+    const bool opaque = is_body && !async_kw;
+    if (is_body) {
+      *this = Member();
+    } else {
+      after_eq = false;
+      after_joint_minus = false;
+    }
+    return opaque;
+  }
+};
 
 class Builder {
  public:
@@ -80,9 +137,19 @@ class Builder {
     const size_t open = input.entries.size();
     push_entry(at);
     size_t i = at + 1;
+    Member member;
     while (i < close) {
-      i = all_[i].is_open(syntax::Delimiter::Brace) ? push_scanned(i)
-                                                    : push_whole(i);
+      if (all_[i].is_open(syntax::Delimiter::Brace)) {
+        if (member.body()) {
+          ++input.opaque_bodies;
+          i = push_opaque(i);
+        } else {
+          i = push_scanned(i);
+        }
+      } else {
+        member.read(all_[i]);
+        i = push_whole(i);
+      }
     }
     push_entry(close);
     input.entries[open].inner_len =
@@ -194,9 +261,11 @@ class Builder {
 }  // namespace scanned_detail
 
 // `item` with `async` before every `fn` at the top level of its body (the
-// last tree, a brace group) that has none: every method is rewritten, so
-// that checks on real code see the bodies the macro reads.
-[[nodiscard]] inline auto with_async_methods(syntax::TokenSlice item)
+// last tree, a brace group) that has none, or before every other one
+// (`every_other`): checks on real code then see the bodies the macro reads,
+// and beside them the bodies of methods it does not rewrite.
+[[nodiscard]] inline auto with_async_methods(syntax::TokenSlice item,
+                                             bool every_other = false)
     -> syntax::TokenStream {
   syntax::TokenStream out;
   size_t body = item.size();
@@ -206,12 +275,15 @@ class Builder {
   const size_t body_end =
       body < item.size() ? body + 1 + item[body].inner_size() : body;
   size_t depth = 0;  // the groups open around the token
+  size_t methods = 0;
   for (size_t i = 0; i < item.size(); ++i) {
     const syntax::Token& token = item[i];
     const bool member = body < i && i < body_end && depth == 1 &&
                         token.is_keyword("fn") &&
                         !item[i - 1].is_keyword("async");
-    if (member) out.push(syntax::Token::ident("async", token.span()));
+    if (member && (!every_other || methods++ % 2 == 0)) {
+      out.push(syntax::Token::ident("async", token.span()));
+    }
     switch (token.kind()) {
       case syntax::TokenKind::Open:
         ++depth;
@@ -263,7 +335,8 @@ class Builder {
 // counts what the engine saw inside.
 [[nodiscard]] inline auto scanned_output_difference(syntax::TokenSlice args,
                                                     syntax::TokenSlice item,
-                                                    size_t& opaque)
+                                                    size_t& opaque,
+                                                    size_t* bodies = nullptr)
     -> std::string {
   for (const syntax::Token& token : item) {
     if (token.is_open(syntax::Delimiter::None)) return {};
@@ -271,6 +344,7 @@ class Builder {
   const FlatInput whole = flat_input(args, item, false);
   const FlatInput scanned = flat_input(args, item, true);
   opaque += scanned.opaque_in_bodies;
+  if (bodies != nullptr) *bodies += scanned.opaque_bodies;
   const FlatInput* inputs[] = {&whole, &scanned};
   VelkanOutput outputs[2];
   for (int k = 0; k < 2; ++k) {

@@ -153,16 +153,16 @@ auto velkan_calls(syntax::TokenSlice trees) -> std::vector<Call> {
 
 // Compares the outputs for every call in `source`; returns how many calls.
 auto check_source(const std::string& source, const std::string& name,
-                  size_t& opaque) -> size_t {
+                  size_t& opaque, size_t* bodies = nullptr) -> size_t {
   syntax::SourceMap sources;
   syntax::Arena arena;
   auto lexed = syntax::lex(source, sources, arena);
   if (!lexed.ok()) return 0;
   const std::vector<Call> calls = velkan_calls(lexed.stream().entries());
   for (const Call& call : calls) {
-    EXPECT_EQ(
-        velkan::tools::scanned_output_difference(call.args, call.item, opaque),
-        "")
+    EXPECT_EQ(velkan::tools::scanned_output_difference(call.args, call.item,
+                                                       opaque, bodies),
+              "")
         << name;
   }
   return calls.size();
@@ -195,6 +195,13 @@ impl Service for Svc {
     }
     fn sync_method(&self) -> u32 { (1 + 2) * self.k }
     async fn reserved(&self) { let (a, __self) = (1, 2); }
+    // Brace groups of signatures are no bodies; `->` closes no `<`.
+    fn generic<T: Tr<{ 1 }>>(&self) -> Foo<{ 2 }> where T: Tr<{ 3 }> { self.k }
+    async fn bound(&self) -> u8 where [(); { 4 }]: Sized, Foo<{ 5 }>: Tr { self.k }
+    const C: S = S { a: (1, 2) };
+    type F = fn(u8) -> u8;
+    async fn after(&self) -> u8 { (self.k, 1).1 }
+    unsafe extern "C" fn raw(&self) -> impl Fn() -> u8 { || (1) }
 }
 
 #[velkan(?Send)]
@@ -204,8 +211,11 @@ trait Store {
 }
 )";
   size_t opaque = 0;
-  EXPECT_EQ(check_source(source, "inline", opaque), 2u);
+  size_t sync_bodies = 0;
+  EXPECT_EQ(check_source(source, "inline", opaque, &sync_bodies), 2u);
   EXPECT_GT(opaque, 10u);
+  // sync_method, generic and raw.
+  EXPECT_EQ(sync_bodies, 3u);
 }
 
 TEST(GroupScan, GoldenInputsExpandAlikeScannedAndWhole) {
