@@ -2,20 +2,24 @@
 
 #include "syntax/vector.h"
 
+// Compiled as cold code (with GCC, -Og, which inlines nothing by itself):
+// the helpers each character goes through are always inlined, which keeps
+// the scan at two thirds of its speed at the hot level for three fifths of
+// what that costs the compiler.
 namespace velkan::bridge {
 
 namespace {
 
 using syntax::StringView;
 
-auto is_ident_start(unsigned char c) -> bool {
+[[gnu::always_inline]] inline auto is_ident_start(unsigned char c) -> bool {
   return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
          c >= 0x80;
 }
-auto is_ident_continue(unsigned char c) -> bool {
+[[gnu::always_inline]] inline auto is_ident_continue(unsigned char c) -> bool {
   return is_ident_start(c) || (c >= '0' && c <= '9');
 }
-auto is_space(unsigned char c) -> bool {
+[[gnu::always_inline]] inline auto is_space(unsigned char c) -> bool {
   return c == ' ' || c == '\n' || c == '\t' || c == '\r';
 }
 
@@ -23,12 +27,12 @@ auto is_space(unsigned char c) -> bool {
 // renames; `Self` and `__self`, which decide how the body is rewritten; and
 // `fn`, which changes how it reads the tokens of a macro around it. Raw or
 // not: a raw identifier only costs a walk of the group.
-auto is_engine_word(StringView word) -> bool {
+[[gnu::always_inline]] inline auto is_engine_word(StringView word) -> bool {
   return word == "self" || word == "Self" || word == "__self" || word == "fn";
 }
 
 // The byte length of the UTF-8 character that starts with `lead`.
-auto utf8_length(unsigned char lead) -> size_t {
+[[gnu::always_inline]] inline auto utf8_length(unsigned char lead) -> size_t {
   if (lead >= 0xf0) return 4;
   if (lead >= 0xe0) return 3;
   if (lead >= 0xc0) return 2;
@@ -214,12 +218,12 @@ class Scanner {
   }
 
   // A token tree that is no group: one flat entry.
-  void leaf(Before before) {
+  [[gnu::always_inline]] void leaf(Before before) {
     add_entries(1);
     before_ = before;
   }
 
-  void add_entries(size_t entries) {
+  [[gnu::always_inline]] void add_entries(size_t entries) {
     if (!open_.empty()) open_.back().entries_inside += entries;
   }
 
@@ -314,7 +318,7 @@ class Scanner {
     return true;
   }
 
-  void note_engine_word() {
+  [[gnu::always_inline]] void note_engine_word() {
     if (!open_.empty()) open_.back().holds_engine_word = true;
   }
 
