@@ -1,5 +1,9 @@
-#include "group_scan.h"
-
+// Which groups of a method body the engine needs to see inside, read from
+// the body's text as the compiler prints it (velkan_scan_groups, abi.h), so
+// that the proc-macro layer walks only those through the compiler and hands
+// the others over opaque.
+#include "abi.h"
+#include "syntax/string_view.h"
 #include "syntax/vector.h"
 
 // Compiled as cold code (with GCC, -Og, which inlines nothing by itself):
@@ -337,14 +341,6 @@ class Scanner {
 
 }  // namespace
 
-auto scan_groups(StringView text, uint32_t* groups, size_t capacity,
-                 size_t& entries) -> size_t {
-  Scanner scanner(text, groups, capacity);
-  const size_t count = scanner.run();
-  entries = scanner.first_group_entries();
-  return count;
-}
-
 }  // namespace velkan::bridge
 
 extern "C" auto velkan_scan_groups(const char* text, size_t len,
@@ -353,9 +349,11 @@ extern "C" auto velkan_scan_groups(const char* text, size_t len,
   size_t first_entries = 0;
   size_t count = VELKAN_SCAN_FAILED;
   try {
-    count = velkan::bridge::scan_groups(
+    velkan::bridge::Scanner scanner(
         len == 0 ? syntax::StringView() : syntax::StringView(text, len), groups,
-        capacity, first_entries);
+        capacity);
+    count = scanner.run();
+    first_entries = scanner.first_group_entries();
   } catch (...) {
   }
   if (entries != nullptr) *entries = first_entries;

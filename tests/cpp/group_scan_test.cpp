@@ -1,14 +1,13 @@
 // Which groups of a method body's text the proc-macro layer may hand over
 // opaque, and that the engine's output is then the same, entry for entry,
 // as for the whole input.
-#include "group_scan.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "abi.h"
 #include "golden.h"
 #include "read_file.h"
 #include "scanned_input.h"
