@@ -136,31 +136,27 @@ auto fail_static(VelkanOutput* out, syntax::StringView message,
 // result looks its span up in a table of theirs.
 auto opaque_groups_intact(TokenSlice result, TokenSlice input,
                           const VelkanToken* entries) -> bool {
-  size_t opaque = 0;
+  syntax::Vector<uint32_t> opaque;
   for (uint32_t i = 0; i < input.size(); ++i) {
     if (entries[i].kind == VELKAN_KIND_OPEN &&
         (entries[i].flags & VELKAN_FLAG_OPAQUE) != 0) {
-      ++opaque;
+      opaque.push_back(i);
     }
   }
-  if (opaque == 0) return true;
+  if (opaque.empty()) return true;
   // Open addressing by span handle; a slot holds an input index plus one,
   // and there are at least twice as many slots as groups.
   size_t slots = 1;
-  while (slots < opaque * 2) slots *= 2;
+  while (slots < opaque.size() * 2) slots *= 2;
   const size_t mask = slots - 1;
   syntax::Vector<uint32_t> table(slots, 0);
   auto home = [&](const Token& token) {
     return static_cast<size_t>(token.span().handle() * 0x9e3779b1u) & mask;
   };
-  for (uint32_t i = 0; i < input.size(); ++i) {
-    if (entries[i].kind != VELKAN_KIND_OPEN ||
-        (entries[i].flags & VELKAN_FLAG_OPAQUE) == 0) {
-      continue;
-    }
-    size_t at = home(input[i]);
+  for (const uint32_t open : opaque) {
+    size_t at = home(input[open]);
     while (table[at] != 0) at = (at + 1) & mask;
-    table[at] = i + 1;
+    table[at] = open + 1;
   }
   for (size_t i = 0; i < result.size(); ++i) {
     const Token& token = result[i];
