@@ -52,20 +52,6 @@ auto decode_delimiter(uint8_t value, Delimiter& delimiter) -> bool {
   }
 }
 
-auto encode_delimiter(Delimiter delimiter) -> uint8_t {
-  switch (delimiter) {
-    case Delimiter::Parenthesis:
-      return VELKAN_DELIMITER_PARENTHESIS;
-    case Delimiter::Brace:
-      return VELKAN_DELIMITER_BRACE;
-    case Delimiter::Bracket:
-      return VELKAN_DELIMITER_BRACKET;
-    case Delimiter::None:
-      return VELKAN_DELIMITER_NONE;
-  }
-  return VELKAN_DELIMITER_NONE;
-}
-
 auto entry_error(size_t index, syntax::StringView what) -> syntax::String {
   syntax::String message = "input entry ";
   message += syntax::to_string(index);
@@ -743,6 +729,20 @@ auto decode(const VelkanCall& call, syntax::TokenStream& into)
   }
   if (!open_groups.empty()) return entry_error(total, "unclosed group");
   return {};
+}
+
+auto encode_delimiter(Delimiter delimiter) -> uint8_t {
+  switch (delimiter) {
+    case Delimiter::Parenthesis:
+      return VELKAN_DELIMITER_PARENTHESIS;
+    case Delimiter::Brace:
+      return VELKAN_DELIMITER_BRACE;
+    case Delimiter::Bracket:
+      return VELKAN_DELIMITER_BRACKET;
+    case Delimiter::None:
+      return VELKAN_DELIMITER_NONE;
+  }
+  return VELKAN_DELIMITER_NONE;
 }
 
 auto encode(TokenSlice output, TokenSlice input)

@@ -19,6 +19,9 @@ namespace velkan::bridge {
 [[nodiscard]] auto decode(const VelkanCall& call, syntax::TokenStream& into)
     -> syntax::String;
 
+// The VELKAN_DELIMITER_* value of `delimiter`.
+[[nodiscard]] auto encode_delimiter(syntax::Delimiter delimiter) -> uint8_t;
+
 // Encodes `output`. An entry that still equals the `input` entry at its
 // origin becomes a reuse record, and so does a whole group whose entries all
 // do and follow each other in the input. Linear in the output's size.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "abi.h"
+#include "bridge.h"
 #include "syntax/token_stream.h"
 
 namespace velkan::tools {
@@ -27,20 +28,6 @@ struct FlatInput {
 };
 
 namespace scanned_detail {
-
-inline auto delimiter_of(const syntax::Token& token) -> uint8_t {
-  switch (token.delimiter()) {
-    case syntax::Delimiter::Parenthesis:
-      return VELKAN_DELIMITER_PARENTHESIS;
-    case syntax::Delimiter::Brace:
-      return VELKAN_DELIMITER_BRACE;
-    case syntax::Delimiter::Bracket:
-      return VELKAN_DELIMITER_BRACKET;
-    case syntax::Delimiter::None:
-      return VELKAN_DELIMITER_NONE;
-  }
-  return VELKAN_DELIMITER_NONE;
-}
 
 // src/bridge.rs's Member: what the members read so far tell of the one
 // being read, to know the body of a method that is not `async`.
@@ -194,7 +181,8 @@ class Builder {
         continue;
       }
       if (word >= words.size() || token.is_open(syntax::Delimiter::None) ||
-          (words[word] & VELKAN_SCAN_DELIMITER_MASK) != delimiter_of(token)) {
+          (words[word] & VELKAN_SCAN_DELIMITER_MASK) !=
+              bridge::encode_delimiter(token.delimiter())) {
         parted = true;
         break;
       }
@@ -240,13 +228,13 @@ class Builder {
         break;
       case syntax::TokenKind::Open:
         entry.kind = VELKAN_KIND_OPEN;
-        entry.value = delimiter_of(token);
+        entry.value = bridge::encode_delimiter(token.delimiter());
         entry.open_span = token.open_span().handle();
         entry.inner_len = token.inner_size();
         break;
       case syntax::TokenKind::Close:
         entry.kind = VELKAN_KIND_CLOSE;
-        entry.value = delimiter_of(token);
+        entry.value = bridge::encode_delimiter(token.delimiter());
         break;
       case syntax::TokenKind::Absent:
         return;
