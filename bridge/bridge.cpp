@@ -207,6 +207,14 @@ auto range_hash(TokenSlice output, uint32_t first, uint32_t size) -> uint64_t {
          kind == TokenKind::Literal;
 }
 
+// A token built anew at the call site or the mixed site, which may come again
+// in every rewritten method; one located at a user's token differs from
+// method to method, so a run stops at it.
+[[gnu::always_inline]] inline auto is_fixed_leaf(const Token& token) -> bool {
+  return token.origin() == syntax::kNoOrigin && is_leaf(token) &&
+         token.span().handle() <= syntax::Span::kMixedSite;
+}
+
 // Whether the `size` entries from `a` and from `b` on are equal token for
 // token, span for span and origin for origin.
 auto same_entries(TokenSlice output, uint32_t a, uint32_t b, uint32_t size)
@@ -280,7 +288,8 @@ enum EntryFacts : uint8_t {
 // outside any group of their own: the fixed parts of every rewritten
 // method's return type and where clause, between the user's tokens. A run
 // is a maximal sequence of at least kMinRunEntries entries of sibling
-// trees, each a token built anew or a group built wholly anew, in a group
+// trees, each a token built anew at the call site or the mixed site or a
+// group built wholly anew, in a group
 // that is not built wholly anew itself (such a group repeats whole), and
 // not one group alone. The first copy of a run that comes again is framed
 // by Run and RunEnd entries; each later copy becomes a repeat record of it,
@@ -367,12 +376,11 @@ class Encoder {
     for (uint32_t i = size_; i-- > 0;) {
       const Token& token = output[i];
       const uint32_t origin = token.origin();
-      if (origin == syntax::kNoOrigin && is_leaf(token)) {
-        // Tokens built anew, most of the output: a stretch of them extends
-        // the run of this level, and they have no facts.
+      if (is_fixed_leaf(token)) {
+        // Tokens built anew at a fixed span, most of the output: a stretch
+        // of them extends the run of this level, and they have no facts.
         uint32_t first = i;
-        while (first > 0 && output[first - 1].origin() == syntax::kNoOrigin &&
-               is_leaf(output[first - 1])) {
+        while (first > 0 && is_fixed_leaf(output[first - 1])) {
           --first;
         }
         fresh += i - first + 1;

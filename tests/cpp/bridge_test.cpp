@@ -316,6 +316,21 @@ TEST(BridgeTest, ReuseRecordsCoverUnchangedTreesAndWholeGroups) {
                      "[ : : core ] R3 P0 R3 : : core O R9 P0 C R4 a b R4 a b"});
   }
   {
+    // A token built anew at a user's token differs from method to method:
+    // the run of fixed tokens before it still repeats.
+    TokenStream out;
+    const Span here = Span::call_site();
+    for (int copy = 0; copy < 2; ++copy) {
+      out.push(Token::punct(':', syntax::Spacing::Joint, here));
+      out.push(Token::punct(':', syntax::Spacing::Alone, here));
+      out.push(Token::ident("core", here));
+      out.push(Token::ident("x", all[9 + copy].span()));
+      out.push(all[4]);
+    }
+    cases.push_back({"runs before located tokens", std::move(out),
+                     "[ : : core ] x R4 P0 x R4"});
+  }
+  {
     // A run right after a group that holds one, found after the runs
     // inside it, still repeats the first in output order; a run goes on
     // through a group built anew.
