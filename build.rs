@@ -125,12 +125,14 @@ const LIBRARY: &str = "velkan_engine";
 /// half of the build's CPU. Each unit pays them again (UNIT_COST), and the
 /// build script takes as long as the longest job of the compilers it runs
 /// side by side, so the count of units trades CPU for wall time: a second of
-/// wall is worth CPU_PER_WALL seconds of CPU, the ratio of the build's two
-/// budgets (half of a syn-based macro's wall time, all of its CPU time,
-/// which is about three times as much). With one job that means one unit a
-/// level; with many, one unit more whenever it shortens the longest job by
-/// more than a third of what it adds to the total.
-const CPU_PER_WALL: usize = 3;
+/// wall is worth CPU_PER_WALL seconds of CPU. The build's budgets are half
+/// of a syn-based macro's wall time and all of its CPU time, about three
+/// times as much. Weighed at three, the build took 0.43 of the syn macro's
+/// wall time and 1.04 of its CPU time (15 cores); weighed at two, it plans
+/// fewer, longer units and takes 0.48 and 1.00, within both budgets. With
+/// one job that means one unit a level; with many, one unit more whenever it
+/// shortens the longest job by more than half of what it adds to the total.
+const CPU_PER_WALL: usize = 2;
 /// Bounds the search for the best count of units.
 const MAX_UNITS: usize = 16;
 
