@@ -124,25 +124,26 @@ const LIBRARY: &str = "velkan_engine";
 /// same syntax headers, and compiling them once per source was more than
 /// half of the build's CPU. Each unit pays them again (UNIT_COST), and the
 /// build script takes as long as the longest job of the compilers it runs
-/// side by side, so the count of units trades CPU for wall time: a second of
-/// wall is worth CPU_PER_WALL seconds of CPU. The build's budgets are half
-/// of a syn-based macro's wall time and all of its CPU time, about three
-/// times as much. Weighed at three, the build took 0.43 of the syn macro's
-/// wall time and 1.04 of its CPU time (15 cores); weighed at two, it plans
-/// fewer, longer units and takes 0.48 and 1.00, within both budgets. With
-/// one job that means one unit a level; with many, one unit more whenever it
-/// shortens the longest job by more than half of what it adds to the total.
-const CPU_PER_WALL: usize = 2;
+/// side by side, so the count of units trades CPU for wall time: an
+/// instruction of the longest job is worth CPU_PER_WALL of the total. The
+/// build's budgets are half of a syn-based macro's wall time and all of its
+/// CPU time; weighed as one, the plan on 15 cores is six units, and the
+/// build takes 0.48 of the syn macro's wall time and 1.00 of its CPU time,
+/// within both (eight units: 0.43 and 1.04). With one job that means one
+/// unit a level; with many, one unit more whenever it shortens the longest
+/// job by more than it adds to the total.
+const CPU_PER_WALL: usize = 1;
 /// Bounds the search for the best count of units.
 const MAX_UNITS: usize = 16;
 
 /// The cost of a source the list gives none for, per KB of its text (the
 /// list's costs are in tenths of a billion compiler instructions).
 const COST_PER_KB: usize = 1;
-/// What every unit costs besides its sources' costs: the headers (0.6 G
-/// instructions) and some of the header code its sources share, which a
-/// unit compiles once (fitted to the units measured: 0.7 G in all).
-const UNIT_COST: usize = 7;
+/// What every unit costs besides its sources' costs: the compiler's start
+/// and the headers (0.32 G instructions for a unit of the headers alone) and
+/// the header code its sources share, which a unit compiles once (fitted to
+/// the builds measured: 15.9 G in eight units, 15.3 G in six).
+const UNIT_COST: usize = 3;
 
 /// What the engine needs of the compiler, with no header heavier than
 /// <type_traits>: concepts and requires-expressions, consteval, and a C++20
