@@ -164,24 +164,19 @@ auto mix(uint64_t hash, uint64_t value) -> uint64_t {
   return hash * 0xff51afd7ed558ccdULL;
 }
 
-// A hash of a token's kind, character, spacing, spans and origin, and of
-// where its text is: tokens that compare equal with different texts at
-// different places hash apart, and are not found to repeat. The copies of a
-// fixed fragment share their texts (static or built once per call), and
-// this keeps the hash to one multiplication per token.
+// A hash of a token's representation: its kind, character, flags, spans and
+// origin, and where its text is (an Open entry: its open span and inner
+// size). The copies of a fixed fragment are equal bit for bit (their texts
+// are static or built once per call; see same_entries), so they hash equal;
+// tokens equal in another way hash apart, and are not found to repeat.
 [[gnu::always_inline]] inline auto token_hash(const Token& token) -> uint64_t {
-  const syntax::StringView text = token.text();
-  const uint64_t shape =
-      (static_cast<uint64_t>(token.kind()) |
-       static_cast<uint64_t>(static_cast<uint8_t>(token.delimiter())) << 8 |
-       static_cast<uint64_t>(token.spacing() == Spacing::Joint) << 16 |
-       static_cast<uint64_t>(token.is_raw()) << 17 |
-       static_cast<uint64_t>(token.origin()) << 32) ^
-      reinterpret_cast<uintptr_t>(text.data()) ^ text.size() << 48;
-  const uint64_t spans = static_cast<uint64_t>(token.span().handle()) |
-                         static_cast<uint64_t>(token.open_span().handle())
-                             << 32;
-  return (shape ^ spans * 0x9e3779b97f4a7c15ULL) * 0xff51afd7ed558ccdULL;
+  static_assert(sizeof(Token) == 3 * sizeof(uint64_t),
+                "a token is hashed as three words");
+  uint64_t words[3];
+  __builtin_memcpy(words, &token, sizeof words);
+  return (words[0] ^ words[1] * 0x9e3779b97f4a7c15ULL ^
+          words[2] * 0xc2b2ae3d27d4eb4fULL) *
+         0xff51afd7ed558ccdULL;
 }
 
 // A hash of the `size` entries from `first` on, from their number and the
