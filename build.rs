@@ -128,10 +128,10 @@ const LIBRARY: &str = "velkan_engine";
 /// instruction of the longest job is worth CPU_PER_WALL of the total. The
 /// build's budgets are half of a syn-based macro's wall time and all of its
 /// CPU time; weighed as one, the plan on 15 cores is six units, and the
-/// build takes 0.48 of the syn macro's wall time and 1.00 of its CPU time,
-/// within both (eight units: 0.43 and 1.04). With one job that means one
-/// unit a level; with many, one unit more whenever it shortens the longest
-/// job by more than it adds to the total.
+/// build takes 0.48 of the syn macro's wall time and 1.01 of its CPU time
+/// (eight units: 0.43 and 1.04; medians of eight runs). With one job that
+/// means one unit a level; with many, one unit more whenever it shortens
+/// the longest job by more than it adds to the total.
 const CPU_PER_WALL: usize = 1;
 /// Bounds the search for the best count of units.
 const MAX_UNITS: usize = 16;
