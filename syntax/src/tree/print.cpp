@@ -29,11 +29,14 @@ namespace {
 
 void print_node(const Node& node, TokenStream& out);
 
-// The kinds printed most: with the chain links and the kinds printed by
-// hand, 98 % of the nodes of the corpus and 99 % of an expansion of async
-// methods. A node printed by its steps costs about twice the instructions.
-// Not chain links: those print through print_chain, and the generated
-// printer of a child calls its kind's printer directly.
+// The kinds an expansion of async methods prints most: its signatures, the
+// generated types, bounds and statements, and the bodies' top levels. A
+// node printed by its steps costs about twice the instructions, but each
+// generated printer costs every cold build of the crate about 13 M compiler
+// instructions: printing the 26 kinds the corpus needs next by their steps
+// costs an expansion 1 % more engine instructions and spares the build
+// 0.33 G. Not chain links: those print through print_chain, and the
+// generated printer of a child calls its kind's printer directly.
 template <class T>
 constexpr bool kGeneratedPrinter = false;
 #define GENERATED(Name)               \
@@ -46,53 +49,27 @@ GENERATED(AngleBracketedArgs)
 GENERATED(GenericArgType)
 GENERATED(TypePath)
 GENERATED(TypeReference)
-GENERATED(TypeTuple)
 GENERATED(TraitBound)
 GENERATED(LifetimeBound)
 GENERATED(ExprPath)
 GENERATED(ExprLit)
-GENERATED(ExprArray)
-GENERATED(ExprReference)
-GENERATED(ExprBlock)
 GENERATED(PatIdent)
 GENERATED(StmtExpr)
 GENERATED(StmtLocal)
 GENERATED(StmtMacro)
 GENERATED(Block)
 GENERATED(Attribute)
-GENERATED(Visibility)
 GENERATED(Macro)
-GENERATED(ItemFn)
 GENERATED(Signature)
 GENERATED(FnArgTyped)
 GENERATED(Receiver)
 GENERATED(ReturnType)
-GENERATED(UsePath)
-GENERATED(UseName)
-GENERATED(ItemUse)
 GENERATED(PredicateType)
 GENERATED(PredicateLifetime)
-GENERATED(Arm)
-GENERATED(Field)
-GENERATED(ItemImpl)
-GENERATED(PatTupleStruct)
-GENERATED(FieldValue)
 GENERATED(ExprMacro)
-GENERATED(ExprClosure)
-GENERATED(ExprUnary)
-GENERATED(ExprAssign)
-GENERATED(ExprParen)
 GENERATED(GenericArgLifetime)
-GENERATED(ItemMacro)
-GENERATED(PatWild)
-GENERATED(ExprTuple)
-GENERATED(PatTuple)
-GENERATED(ExprRange)
-GENERATED(ExprReturn)
-GENERATED(GenericArgAssocType)
 GENERATED(TypeTraitObject)
 GENERATED(ExprAsync)
-GENERATED(ExprLet)
 #undef GENERATED
 
 // The generated printer of kind T, given a node of that kind.
