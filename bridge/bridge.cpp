@@ -284,11 +284,11 @@ enum EntryFacts : uint8_t {
 // method's return type and where clause, between the user's tokens. A run
 // is a maximal sequence of at least kMinRunEntries entries of sibling
 // trees, each a token built anew at the call site or the mixed site or a
-// group built wholly anew, in a group
-// that is not built wholly anew itself (such a group repeats whole), and
-// not one group alone. The first copy of a run that comes again is framed
-// by Run and RunEnd entries; each later copy becomes a repeat record of it,
-// which the host hands back by cloning the stream it built.
+// group built wholly anew, in a group that is not built wholly anew itself
+// (such a group repeats whole), and not one group alone. The first copy of
+// a run that comes again is framed by Run and RunEnd entries; each later
+// copy becomes a repeat record of it, which the host hands back by cloning
+// the stream it built.
 struct Run {
   uint32_t start;
   uint32_t end;
