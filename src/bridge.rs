@@ -924,9 +924,11 @@ impl Output<'_> {
         // cheaper than extending a stream one tree at a time.
         let mut groups: Vec<OpenOutput> = Vec::new();
         let mut pieces = Pieces { streams: Vec::new(), trees: Vec::with_capacity(entries.len()) };
-        // The groups and runs that repeat records name, by their Open or Run
-        // entry, in entry order.
-        let mut kept: Vec<(usize, Kept)> = Vec::new();
+        // The groups and runs that repeat records name, and by entry where
+        // each is: one more than its place in `kept` at its Open or Run
+        // entry, 0 elsewhere.
+        let mut kept: Vec<Kept> = Vec::new();
+        let mut kept_at: Vec<u32> = vec![0; entries.len()];
         let mut i = 0;
         while i < entries.len() {
             let entry = &entries[i];
@@ -1012,7 +1014,7 @@ impl Output<'_> {
                     let delimiter = match open.delimiter {
                         Some(delimiter) => delimiter,
                         None => {
-                            keep(&mut kept, open.open, Kept::Run(inner.clone()));
+                            keep(&mut kept, &mut kept_at, open.open, Kept::Run(inner.clone()));
                             pieces.push_stream(inner);
                             i += 1;
                             continue;
@@ -1023,14 +1025,14 @@ impl Output<'_> {
                     // open and close delimiters take it too.
                     group.set_span(open.span);
                     if open.keep {
-                        keep(&mut kept, open.open, Kept::Group(group.clone()));
+                        keep(&mut kept, &mut kept_at, open.open, Kept::Group(group.clone()));
                     }
                     TokenTree::Group(group)
                 }
                 abi::KIND_REPEAT => {
                     let open = entry.input_index as usize;
-                    match kept.binary_search_by_key(&open, |(at, _)| *at) {
-                        Ok(found) => match &kept[found].1 {
+                    match kept_at.get(open) {
+                        Some(&at) if at != 0 => match &kept[at as usize - 1] {
                             Kept::Group(group) => TokenTree::Group(group.clone()),
                             Kept::Run(stream) => {
                                 pieces.push_stream(stream.clone());
@@ -1038,7 +1040,7 @@ impl Output<'_> {
                                 continue;
                             }
                         },
-                        Err(_) => return Err(self.entry_error(i, "repeats nothing built before")),
+                        _ => return Err(self.entry_error(i, "repeats nothing built before")),
                     }
                 }
                 _ => return Err(self.entry_error(i, "unknown kind")),
@@ -1074,11 +1076,11 @@ impl Output<'_> {
     }
 }
 
-/// Keeps what a repeat record may name, in the order of the entries that
-/// start them (groups and runs end inner first).
-fn keep(kept: &mut Vec<(usize, Kept)>, open: usize, what: Kept) {
-    let at = kept.partition_point(|(at, _)| *at < open);
-    kept.insert(at, (open, what));
+/// Keeps what a repeat record may name, found from the entry `open` that
+/// starts it.
+fn keep(kept: &mut Vec<Kept>, kept_at: &mut [u32], open: usize, what: Kept) {
+    kept.push(what);
+    kept_at[open] = kept.len() as u32;
 }
 
 /// # Safety
