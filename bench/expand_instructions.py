@@ -25,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 
+from bench_crates import ANCHORS, cargo_env, generate
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 FUNCTIONS = {
     "expand_crate": re.compile(r"MacroExpander>::expand_crate \["),
@@ -34,21 +36,12 @@ FUNCTIONS = {
 }
 
 
-def cargo_env(args, work):
-    env = dict(os.environ, CARGO_INCREMENTAL="0", RUSTC_BOOTSTRAP="1",
-               CARGO_TARGET_DIR=os.path.join(work, "target-opt" if args.opt else "target"))
-    env.pop("CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL", None)
-    if args.opt:
-        env["CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL"] = "3"
-    return env
-
-
 def rustc_command(args, work, crate, feature):
     """The crate's rustc command as cargo runs it, after building what it needs."""
     os.utime(os.path.join(work, crate, "src", "lib.rs"))
     cmd = ["cargo", "rustc", "-v", "-p", crate, "--features", feature, "--profile", "check",
            "--", "-Zno-analysis"]
-    done = subprocess.run(cmd, cwd=work, env=cargo_env(args, work), capture_output=True,
+    done = subprocess.run(cmd, cwd=work, env=cargo_env(work, args.opt), capture_output=True,
                           text=True)
     for line in done.stderr.splitlines():
         m = re.search(r"Running `(.*rustc --crate-name " + crate + r" .*)`$", line)
@@ -63,7 +56,7 @@ def count(args, work, command, label):
     out = os.path.join(work, f"callgrind.{label}.out")
     subprocess.run(["valgrind", "--tool=callgrind", "--dump-instr=no",
                     f"--callgrind-out-file={out}"] + command,
-                   cwd=work, env=cargo_env(args, work), capture_output=True, check=False)
+                   cwd=work, env=cargo_env(work, args.opt), capture_output=True, check=False)
     report = subprocess.run(["callgrind_annotate", "--inclusive=yes", out],
                             capture_output=True, text=True, check=True).stdout
     found = {}
@@ -85,14 +78,13 @@ def main():
     ap.add_argument("--opt", action="store_true")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(),
                                                    "velkan-expand-instructions"))
-    ap.add_argument("--anchors", default=os.path.join(HERE, "..", "..", "shared", "bench-anchors"))
+    ap.add_argument("--anchors", default=ANCHORS)
     args = ap.parse_args()
     checkouts = [os.path.abspath(d) for d in args.velkan_dirs]
     works = [f"{args.work}-{i}" for i in range(len(checkouts))]
     crate = f"{args.crate}{args.size}"
     for checkout, work in zip(checkouts, works):
-        subprocess.run([sys.executable, os.path.join(args.anchors, "gen_input.py"), work,
-                        checkout, str(args.size)], check=True, stdout=subprocess.DEVNULL)
+        generate(args.anchors, work, checkout, args.size)
     # The anchors once, in the first work directory; velkan in each.
     jobs = [("identity", works[0], "v_identity"), ("syn", works[0], "v_syn")]
     jobs += [(checkout, work, "v_velkan") for checkout, work in zip(checkouts, works)]

@@ -21,26 +21,19 @@ import subprocess
 import sys
 import tempfile
 
+from bench_crates import ANCHORS, cargo_env, generate
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIMERS = re.compile(r"^velkan-timers (.*)$")
 EXPAND = re.compile(r"^time:\s+([0-9.]+);.*\tmacro_expand_crate$")
 FIELDS = ["flatten", "engine", "rebuild", "input", "output", "reused"]
 
 
-def cargo_env(args, work):
-    env = dict(os.environ, CARGO_INCREMENTAL="0", RUSTC_BOOTSTRAP="1",
-               CARGO_TARGET_DIR=os.path.join(work, "target-opt" if args.opt else "target"))
-    env.pop("CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL", None)
-    if args.opt:
-        env["CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL"] = "3"
-    return env
-
-
 def build(args, work, crate):
     os.utime(os.path.join(work, crate, "src", "lib.rs"))
     cmd = ["cargo", "rustc", "-q", "-p", crate, "--features", "v_velkan", "--profile", "check",
            "--", "-Ztime-passes", "-Zno-analysis"]
-    env = dict(cargo_env(args, work), VELKAN_TIMERS="1")
+    env = dict(cargo_env(work, args.opt), VELKAN_TIMERS="1")
     done = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True)
     sums = dict.fromkeys(FIELDS, 0)
     expand = None
@@ -64,17 +57,16 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--opt", action="store_true")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "velkan-expand-phases"))
-    ap.add_argument("--anchors", default=os.path.join(HERE, "..", "..", "shared", "bench-anchors"))
+    ap.add_argument("--anchors", default=ANCHORS)
     args = ap.parse_args()
     checkouts = [os.path.abspath(d) for d in args.velkan_dirs]
     works = [f"{args.work}-{i}" for i in range(len(checkouts))]
     crates = [f"async{args.size}", f"sync{args.size}"]
     for checkout, work in zip(checkouts, works):
-        subprocess.run([sys.executable, os.path.join(args.anchors, "gen_input.py"), work,
-                        checkout, str(args.size)], check=True)
+        generate(args.anchors, work, checkout, args.size)
         for crate in crates:
             subprocess.run(["cargo", "check", "-q", "-p", crate, "--features", "v_velkan"],
-                           cwd=work, env=cargo_env(args, work), check=True,
+                           cwd=work, env=cargo_env(work, args.opt), check=True,
                            stderr=subprocess.DEVNULL)
     print(f"macros: {'opt-level 3' if args.opt else 'unoptimised'}; "
           f"load average {os.getloadavg()[0]:.1f}")
