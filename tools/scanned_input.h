@@ -316,11 +316,10 @@ class Builder {
 
 // An empty string when the item holds an invisible group (whose fragments
 // the engine parenthesizes only where it reads them), when the whole input
-// expands to errors, or when the engine's
-// outputs for the whole input and for the
-// scanned input are the same (reuse records naming the same tokens), or
-// where they part. An output Open's length only sizes the host's buffer: it
-// counts what the engine saw inside.
+// expands to errors, or when the engine's outputs for the whole input and
+// for the scanned input are the same (reuse records naming the same
+// tokens); otherwise where they part. An output Open's length only sizes
+// the host's buffer: it counts what the engine saw inside.
 [[nodiscard]] inline auto scanned_output_difference(syntax::TokenSlice args,
                                                     syntax::TokenSlice item,
                                                     size_t& opaque,
