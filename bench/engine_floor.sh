@@ -8,7 +8,9 @@
 # rest of the bridge, flattening and rebuilding, runs as it always does).
 # The script records the async crate of ../shared/bench-anchors' expansion
 # benchmark once, then runs its expand.py ROUNDS times, alternating the real
-# engine and the replay, and prints each run's figures.
+# engine and the replay, and prints each run's figures. The patch stops
+# applying when the engine entry of src/bridge.rs moves: make it again then
+# (git diff of a checkout with the replay module added).
 # usage: bench/engine_floor.sh [--opt] [PAIRS]   (default: 2 pairs)
 set -euo pipefail
 opt=""
