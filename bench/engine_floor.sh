@@ -7,8 +7,9 @@
 # of an invocation with the same input instead of calling the engine (the
 # rest of the bridge, flattening and rebuilding, runs as it always does).
 # The script records the async crate of ../shared/bench-anchors' expansion
-# benchmark once, then runs its expand.py ROUNDS times, alternating the real
-# engine and the replay, and prints each run's figures. The patch stops
+# benchmark once, in the directory expand.py then works in (which reuses
+# that build), and runs expand.py PAIRS times with the real engine and with
+# the replay, alternately, printing each run's figures. The patch stops
 # applying when the engine entry of src/bridge.rs moves: make it again then
 # (git diff of a checkout with the replay module added).
 # usage: bench/engine_floor.sh [--opt] [PAIRS]   (default: 2 pairs)
@@ -25,10 +26,11 @@ mkdir -p "$work/velkan"
 (cd "$repo" && git ls-files -co --exclude-standard | grep -v '^target' | tar -cf - -T -) | tar -xf - -C "$work/velkan"
 (cd "$work/velkan" && patch -s -p1 < "$repo/bench/engine_floor.patch")
 
-# One build of the async crate records every invocation's output.
-python3 "$anchors/gen_input.py" "$work/record" "$work/velkan" 400 > /dev/null
-(cd "$work/record" && CARGO_INCREMENTAL=0 VELKAN_RECORD="$work/outputs.bin" \
-  cargo check -q -p async400 --features v_velkan)
+# One build of the async crate records every invocation's output, with the
+# environment expand.py builds in.
+python3 "$anchors/gen_input.py" "$work/expand" "$work/velkan" 400 > /dev/null
+(cd "$work/expand" && CARGO_INCREMENTAL=0 RUSTC_BOOTSTRAP=1 \
+  VELKAN_RECORD="$work/outputs.bin" cargo check -q -p async400 --features v_velkan)
 
 for pair in $(seq "$pairs"); do
   for mode in real replay; do
